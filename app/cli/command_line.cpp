@@ -1,0 +1,152 @@
+#include "app/cli/command_line.h"
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "app/cli/terminal_toolkit.h"
+#include "app/hard.h"
+#include "app/texts.h"
+#include "branding.h"
+
+namespace mc {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "用法：machinecode [--yes] [--name 名字] [--special]\n"
+    "为本机和注册名生成机器码。\n"
+    "\n"
+    "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
+    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）\n"
+    "  -s, --special      特殊处理：改用第二种机器标识\n"
+    "  -h, --help         显示本说明\n"
+    "      --version      显示版本\n"
+    "\n"
+    "Usage: machinecode [--yes] [--name NAME] [--special]\n"
+    "Makes the machine code of this computer for the name to register.\n"
+    "\n"
+    "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
+    "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
+    "                     a Chinese character counts 2)\n"
+    "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "\n"
+    "With --yes and --name, or when standard input is not a terminal, only the\n"
+    "machine code and a newline go to standard output; messages go to standard\n"
+    "error. Otherwise the program asks at the terminal.\n"
+    "\n"
+    "退出码 / exit codes:\n"
+    "  0  成功 / success\n"
+    "  1  未确认此电脑 / the computer was not confirmed\n"
+    "  2  用法错误 / usage error\n"
+    "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
+    "  4  用户名含有无法表示的字符 / name not representable in code page 936\n";
+
+struct Arguments {
+  bool yes = false;
+  bool special = false;
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> name;
+};
+
+// Fills `parsed`; returns an error text for a usage error, empty otherwise.
+std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-y" || arg == "--yes") {
+      parsed.yes = true;
+    } else if (arg == "-s" || arg == "--special") {
+      parsed.special = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "-n" || arg == "--name") {
+      if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个名字 / option " + arg + " needs a value";
+      parsed.name = args[++i];
+    } else if (arg.rfind("--name=", 0) == 0) {
+      parsed.name = arg.substr(7);
+    } else {
+      return "未知参数 / unknown argument: " + arg;
+    }
+  }
+  return {};
+}
+
+void PrintResultPanel(std::ostream& out, const std::string& code) {
+  out << code << "\n\n"
+      << texts::kLabel2 << ContactEmailAddress << "\n"
+      << texts::Label4Caption() << "\n"
+      << texts::Label5Caption() << "\n\n"
+      << TerminalLines(texts::kLabel3) << "\n";
+}
+
+int ExitCodeOf(OkOutcome outcome) {
+  switch (outcome) {
+    case OkOutcome::Declined: return kExitDeclined;
+    case OkOutcome::NameTooShort: return kExitNameTooShort;
+    case OkOutcome::NameNotEncodable: return kExitNameNotEncodable;
+    case OkOutcome::CodeMade: return kExitSuccess;
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err, bool stdinIsTerminal, MachineIdSources& sources) {
+  Arguments parsed;
+  if (const std::string error = Parse(args, parsed); !error.empty()) {
+    err << "machinecode: " << error << "\n(machinecode --help)\n";
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kHelp;
+    return kExitSuccess;
+  }
+  if (parsed.version) {
+    out << "machinecode " << MACHINECODE_VERSION << "\n";
+    return kExitSuccess;
+  }
+
+  const bool interactive = stdinIsTerminal && !(parsed.yes && parsed.name);
+  // Without a terminal the name must come with the call; the confirmation
+  // is checked first, by the dialog itself.
+  if (!interactive && parsed.yes && !parsed.name) {
+    err << "machinecode: 需要 --name 名字 / --name NAME is required when standard input is not "
+           "a terminal\n";
+    return kExitUsage;
+  }
+
+  TerminalToolkit toolkit(in, out, err, {.assumeYes = parsed.yes, .interactive = interactive});
+  Tfrm_getuserinfo form(toolkit, sources);
+  form.FormCreate();
+  if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
+  toolkit.SetChecked(Control::chk_CM, parsed.special);
+
+  const bool askForName = interactive && !parsed.name;
+  OkOutcome outcome;
+  for (;;) {
+    if (askForName) toolkit.RequestName();
+    outcome = form.btn_okClick();
+    const bool nameRefused =
+        outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable;
+    if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
+  }
+
+  if (outcome == OkOutcome::CodeMade) {
+    const std::string code = toolkit.GetText(Control::edt);
+    if (interactive) {
+      PrintResultPanel(out, code);
+    } else {
+      out << code << "\n";
+    }
+  }
+  return ExitCodeOf(outcome);
+}
+
+}  // namespace mc

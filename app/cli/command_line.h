@@ -1,0 +1,27 @@
+// machinecode: the main dialog on a terminal.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "machineid/sources.h"
+
+namespace mc {
+
+// Exit codes of machinecode, documented in its --help and the README.
+enum CliExitCode : int {
+  kExitSuccess = 0,
+  kExitDeclined = 1,          // the computer was not confirmed
+  kExitUsage = 2,             // unknown option, missing value, ...
+  kExitNameTooShort = 3,      // fewer than 5 bytes after trimming
+  kExitNameNotEncodable = 4,  // a character the ANSI code page cannot hold
+};
+
+// Runs machinecode with `args` (program name excluded). Interactive when
+// standard input is a terminal and something is left to ask.
+int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err, bool stdinIsTerminal,
+                      MachineIdSources& sources = SystemMachineIdSources());
+
+}  // namespace mc

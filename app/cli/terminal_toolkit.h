@@ -1,0 +1,62 @@
+// The main dialog's toolkit on a terminal: controls are plain values, boxes
+// are lines on the streams, and a confirmation or a name is asked at a
+// prompt when the session is interactive. The clipboard is left alone.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+
+#include "app/toolkit.h"
+
+namespace mc {
+
+class TerminalToolkit final : public DialogToolkit {
+ public:
+  struct Options {
+    bool assumeYes = false;    // --yes: the computer is confirmed
+    bool interactive = false;  // prompts may be shown and answered
+  };
+
+  TerminalToolkit(std::istream& in, std::ostream& out, std::ostream& err, Options options);
+
+  // The next read of edit_name prompts with Label1 and takes a line.
+  void RequestName() { namePending_ = true; }
+  // Standard input ended while a prompt waited for an answer.
+  bool InputEnded() const { return inputEnded_; }
+  void SetChecked(Control control, bool checked);
+
+  std::string GetText(Control control) override;
+  void SetText(Control control, std::string_view text) override;
+  void Show(Control) override {}
+  void Hide(Control) override {}
+  void SetFocus(Control) override {}
+  void SelectAll(Control) override {}
+  bool IsChecked(Control control) override;
+  bool ConfirmYesNo(std::string_view caption, std::string_view text) override;
+  void ShowRefusal(std::string_view caption, std::string_view text) override;
+  // The dialog's information boxes only report clipboard copies, which the
+  // terminal does not make: nothing to say.
+  void ShowInformation(std::string_view) override {}
+  void SetClipboardText(std::string_view) override {}
+  void SetHintHidePause(int) override {}
+  void ShowQRCodeWindow() override {}
+
+ private:
+  bool ReadLine(std::string& line);
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Options options_;
+  std::map<Control, std::string> texts_;
+  std::map<Control, bool> checked_;
+  bool confirmed_ = false;
+  bool namePending_ = false;
+  bool inputEnded_ = false;
+};
+
+// A dialog text with its CR LF or lone CR line breaks as terminal newlines.
+std::string TerminalLines(std::string_view text);
+
+}  // namespace mc

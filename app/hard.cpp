@@ -1,0 +1,93 @@
+#include "app/hard.h"
+
+#include "app/texts.h"
+#include "branding.h"
+#include "machinecode/encrypt.h"
+#include "machineid/GDS.h"
+#include "text/ansi_string.h"
+#include "text/codepage.h"
+
+namespace mc {
+
+Tfrm_getuserinfo::Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sources)
+    : toolkit_(toolkit), sources_(sources) {}
+
+void Tfrm_getuserinfo::FormCreate() { toolkit_.SetHintHidePause(kHintHidePauseMs); }
+
+std::optional<std::string> Tfrm_getuserinfo::ReadTrimmedName() {
+  try {
+    return Trim(Utf8ToAnsi(toolkit_.GetText(Control::edit_name)));
+  } catch (const TextConversionError& e) {
+    const std::string message =
+        e.character().empty()
+            ? texts::NameNotReadable(e.what())
+            : texts::NameNotEncodable(e.character(), CodePointLabel(e.codePoint()),
+                                      AnsiCodePageName());
+    toolkit_.ShowRefusal(texts::kPromptCaption, message);
+    toolkit_.SetFocus(Control::edit_name);
+    return std::nullopt;
+  }
+}
+
+OkOutcome Tfrm_getuserinfo::btn_okClick() {
+  // The name is not looked at before the user confirms the computer.
+  if (!toolkit_.ConfirmYesNo(texts::kPromptCaption, texts::kConfirmComputer)) {
+    return OkOutcome::Declined;
+  }
+
+  const std::optional<std::string> name = ReadTrimmedName();
+  if (!name) return OkOutcome::NameNotEncodable;
+  if (name->size() < kMinimumNameBytes) {
+    toolkit_.ShowRefusal(texts::kPromptCaption, texts::kNameTooShort);
+    toolkit_.SetFocus(Control::edit_name);
+    return OkOutcome::NameTooShort;
+  }
+
+  // The primary is always asked first, also when the check box is set.
+  std::string id = GetPrimaryMachineId(sources_);
+  if (Trim(id).size() < kMinimumIdBytes || toolkit_.IsChecked(Control::chk_CM)) {
+    id = GetSecondaryMachineId(sources_);
+  }
+
+  // The identifier goes in as composed; the name is read and trimmed again.
+  const std::optional<std::string> nameAgain = ReadTrimmedName();
+  if (!nameAgain) return OkOutcome::NameNotEncodable;
+  const std::string code = ScrambleAndEncode(id + "#*" + *nameAgain, MachineCodeKey);
+
+  toolkit_.SetText(Control::edt, code);
+  toolkit_.Show(Control::Panel2);
+  toolkit_.Hide(Control::Panel1);
+  toolkit_.SetFocus(Control::edt);
+  toolkit_.SelectAll(Control::edt);
+  toolkit_.SetClipboardText(toolkit_.GetText(Control::edt));
+  toolkit_.ShowInformation(texts::kCodeCopied);
+  return OkOutcome::CodeMade;
+}
+
+void Tfrm_getuserinfo::edtDblClick() {
+  // The whole text, whatever is selected.
+  toolkit_.SetClipboardText(toolkit_.GetText(Control::edt));
+  toolkit_.ShowInformation(texts::kCodeCopied);
+}
+
+void Tfrm_getuserinfo::Label4DblClick() {
+  toolkit_.SetClipboardText(ContactQQNumber);
+  toolkit_.ShowInformation(texts::QQCopiedMessage());
+}
+
+void Tfrm_getuserinfo::Label5DblClick() {
+  toolkit_.SetClipboardText(ContactMessengerAccount);
+  toolkit_.ShowInformation(texts::kMessengerCopied);
+}
+
+void Tfrm_getuserinfo::Edit1DblClick() {
+  // The setting, not what the user may have typed into the box.
+  toolkit_.SetClipboardText(ContactEmailAddress);
+  toolkit_.ShowInformation(texts::kEmailCopied);
+}
+
+void Tfrm_getuserinfo::Button1Click() { toolkit_.ShowQRCodeWindow(); }
+
+void Tfrm_getuserinfo::Label1DblClick() {}
+
+}  // namespace mc

@@ -1,0 +1,50 @@
+// Tfrm_getuserinfo, the main dialog's logic: takes the name, makes the
+// machine code, shows and copies it, and copies the contacts on request.
+// Written once against DialogToolkit.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/toolkit.h"
+#include "machineid/sources.h"
+
+namespace mc {
+
+// How an OK press ended. The windows ignore it; the command line turns it
+// into its exit code.
+enum class OkOutcome {
+  Declined,          // the confirmation was not answered Yes
+  NameTooShort,      // fewer than 5 bytes after trimming
+  NameNotEncodable,  // a character the ANSI code page cannot hold
+  CodeMade,
+};
+
+class Tfrm_getuserinfo {
+ public:
+  static constexpr int kHintHidePauseMs = 30000;
+  static constexpr std::size_t kMinimumNameBytes = 5;
+  static constexpr std::size_t kMinimumIdBytes = 5;
+
+  explicit Tfrm_getuserinfo(DialogToolkit& toolkit,
+                            MachineIdSources& sources = SystemMachineIdSources());
+
+  void FormCreate();
+  OkOutcome btn_okClick();
+  void edtDblClick();
+  void Label4DblClick();
+  void Label5DblClick();
+  void Edit1DblClick();
+  void Button1Click();
+  void Label1DblClick();
+
+ private:
+  // edit_name in the ANSI code page, trimmed; nullopt after telling the
+  // user which character cannot be converted.
+  std::optional<std::string> ReadTrimmedName();
+
+  DialogToolkit& toolkit_;
+  MachineIdSources& sources_;
+};
+
+}  // namespace mc

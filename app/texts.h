@@ -1,0 +1,73 @@
+// Every text the main dialog shows, in one place, in UTF-8. The toolkits
+// turn them into their own string types; the dialog logic passes them on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "branding.h"
+
+namespace mc::texts {
+
+inline constexpr std::string_view kApplicationTitle = "机器码生成工具";
+
+// The window frm_getuserinfo and its controls.
+inline constexpr std::string_view kMainCaption = "生成机器码(岚川软件)";
+inline constexpr std::string_view kLabel1 =
+    "请输入您欲注册的名字(不少于5个字符,不要太长)：\r\n"
+    "\r\n"
+    "(单位、姓名全称、简称、拼音、手机、邮箱等此信息会在软件的关于中显示)";
+inline constexpr std::string_view kBtnOk = "确定";
+inline constexpr std::string_view kChkCM = "特殊处理";
+inline constexpr std::string_view kLabel2 = "请复制下列内容发送到：";
+inline constexpr std::string_view kLabel4Prefix = "QQ：";
+inline constexpr std::string_view kLabel5Prefix = " 微信/旺旺：";
+inline constexpr std::string_view kButton1 = "生成二维码";
+// Two lines joined by a lone carriage return; the second is indented with
+// three ideographic spaces.
+inline constexpr std::string_view kLabel3 =
+    "注意：由此机器码返回的注册码只能在本机器上注册成功！\r"
+    "\u3000\u3000\u3000请确定此机器是您最终要用的机器。";
+
+inline constexpr std::string_view kCopyHint = "双击复制";
+inline constexpr std::string_view kButton1Hint =
+    "如果您不方便将机器码内容复制直接发给我，可生成二维码后拍照给我";
+
+// Fonts of the dialog.
+inline constexpr std::string_view kFormFontFace = "宋体";
+inline constexpr std::string_view kCodeFontFace = "仿宋";
+
+// Message boxes.
+inline constexpr std::string_view kPromptCaption = "提示";
+inline constexpr std::string_view kConfirmComputer = "请确定此电脑是您最终要用的电脑而非测试电脑！";
+inline constexpr std::string_view kNameTooShort = "用户名不能少于5个字符！";
+inline constexpr std::string_view kCodeCopied = "机器码已复制到剪贴板";
+inline constexpr std::string_view kQQCopiedPrefix = "QQ号码已复制到剪贴板，验证";
+inline constexpr std::string_view kMessengerCopied = "微信/旺旺 号码已复制到剪贴板";
+inline constexpr std::string_view kEmailCopied = "邮箱号已复制到剪贴板";
+
+// The QR code window frm_QRCode.
+inline constexpr std::string_view kQRCodeCaption = "机器码二维码";
+
+inline std::string Label4Caption() {
+  return std::string(kLabel4Prefix) + std::string(ContactQQNumber);
+}
+inline std::string Label5Caption() {
+  return std::string(kLabel5Prefix) + std::string(ContactMessengerAccount);
+}
+inline std::string QQCopiedMessage() {
+  return std::string(kQQCopiedPrefix) + std::string(ContactVerifyWord);
+}
+
+// A name with a character that the ANSI code page cannot hold would be
+// replaced by '?' in a plain conversion; it is refused instead.
+inline std::string NameNotEncodable(std::string_view character, std::string_view codePointLabel,
+                                    std::string_view codePage) {
+  return "用户名中的字符“" + std::string(character) + "”(" + std::string(codePointLabel) +
+         ")无法用本机代码页 " + std::string(codePage) + " 表示，请改用其他字符！";
+}
+inline std::string NameNotReadable(std::string_view detail) {
+  return "无法读取用户名：" + std::string(detail);
+}
+
+}  // namespace mc::texts

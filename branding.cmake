@@ -1,0 +1,25 @@
+# Build settings of this product. Every value can be overridden at configure
+# time, e.g. `cmake --preset release -DMACHINE_CODE_KEY=0x1234`. The vendor's
+# decoder must be built with the same three key-stream values as the tool the
+# customers run, or it cannot read their machine codes.
+
+# Scrambler: 16-bit unsigned, decimal or 0x hex.
+#
+# The register update is r = ((r + c) * multiplier + addend) mod 65536. The
+# defaults keep that key stream from degenerating:
+# - the multiplier is odd, so for every scrambled byte the update is a
+#   bijection of the register: two registers never merge into one state;
+# - multiplier = 1 (mod 4) and an odd addend satisfy Hull-Dobell, so the bare
+#   recurrence r = r * multiplier + addend runs through all 65536 states
+#   before it repeats (a run of zero bytes never falls into a short cycle);
+# - the multiplier is well above 255, so the low bits of the register and of
+#   each scrambled byte carry into the high byte that keys the next byte.
+set(MACHINE_CODE_KEY       "0x6D2B" CACHE STRING "Scrambler key (16-bit)")
+set(KEY_STREAM_MULTIPLIER  "0xA7C5" CACHE STRING "Key-stream multiplier (16-bit)")
+set(KEY_STREAM_ADDEND      "0x3A29" CACHE STRING "Key-stream addend (16-bit)")
+
+# Contacts shown in the result panel (placeholders until the vendor sets them).
+set(CONTACT_QQ_NUMBER          "10000"               CACHE STRING "QQ number (digits)")
+set(CONTACT_MESSENGER_ACCOUNT  "example_vendor"      CACHE STRING "WeChat / Wangwang account (ASCII)")
+set(CONTACT_EMAIL_ADDRESS      "register@example.com" CACHE STRING "E-mail address")
+set(CONTACT_VERIFY_WORD        "0000"                CACHE STRING "Verification word (4 digits)")

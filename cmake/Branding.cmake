@@ -1,0 +1,55 @@
+# Checks the settings of branding.cmake and writes them into the generated
+# header branding.h (target `branding`). A malformed value stops configure.
+
+function(_branding_fail setting value why)
+  message(FATAL_ERROR "branding: ${setting} = \"${value}\" ${why}")
+endfunction()
+
+# A 16-bit unsigned value, decimal or 0x hex; the result is its decimal form.
+function(_branding_uint16 setting out)
+  set(value "${${setting}}")
+  if(NOT value MATCHES "^(0[xX][0-9a-fA-F]+|[0-9]+)$")
+    _branding_fail(${setting} "${value}" "is not a decimal or 0x hex number")
+  endif()
+  # Leading zeros aside, more than 5 decimal or 4 hex digits is out of range;
+  # checking the length first keeps math() from overflowing.
+  string(REGEX REPLACE "^0[xX]" "" digits "${value}")
+  string(REGEX REPLACE "^0+" "" digits "${digits}")
+  string(LENGTH "${digits}" ndigits)
+  if(ndigits GREATER 5 OR (value MATCHES "^0[xX]" AND ndigits GREATER 4))
+    _branding_fail(${setting} "${value}" "is out of range (0 to 65535)")
+  endif()
+  math(EXPR decimal "${value}" OUTPUT_FORMAT DECIMAL)
+  if(decimal GREATER 65535)
+    _branding_fail(${setting} "${value}" "is out of range (0 to 65535)")
+  endif()
+  set(${out} ${decimal} PARENT_SCOPE)
+endfunction()
+
+function(_branding_text setting pattern why)
+  if(NOT "${${setting}}" MATCHES "${pattern}")
+    _branding_fail(${setting} "${${setting}}" "${why}")
+  endif()
+endfunction()
+
+_branding_uint16(MACHINE_CODE_KEY      BRANDING_MACHINE_CODE_KEY)
+_branding_uint16(KEY_STREAM_MULTIPLIER BRANDING_KEY_STREAM_MULTIPLIER)
+_branding_uint16(KEY_STREAM_ADDEND     BRANDING_KEY_STREAM_ADDEND)
+
+math(EXPR _multiplier_parity "${BRANDING_KEY_STREAM_MULTIPLIER} % 2")
+if(_multiplier_parity EQUAL 0)
+  message(WARNING "branding: KEY_STREAM_MULTIPLIER is even: different registers "
+                  "collapse into one state and the key stream loses strength")
+endif()
+
+_branding_text(CONTACT_QQ_NUMBER "^[0-9]+$" "must be digits only")
+_branding_text(CONTACT_MESSENGER_ACCOUNT "^[!#-[^-~]+$"
+               "must be printable ASCII without spaces, quotes, backslashes or ']'")
+_branding_text(CONTACT_EMAIL_ADDRESS "^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"
+               "is not an e-mail address (ASCII local part @ dotted domain)")
+_branding_text(CONTACT_VERIFY_WORD "^[0-9][0-9][0-9][0-9]$" "must be exactly 4 digits")
+
+set(_branding_dir "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/branding.h.in" "${_branding_dir}/branding.h" @ONLY)
+add_library(branding INTERFACE)
+target_include_directories(branding INTERFACE "${_branding_dir}")

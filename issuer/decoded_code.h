@@ -1,0 +1,28 @@
+// The vendor's view of a machine code: the identifier and the name that
+// the customer's tool put into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mc {
+
+struct DecodedMachineCode {
+  std::string identifier;  // ANSI code page bytes, as composed
+  std::string name;        // ANSI code page bytes, trimmed
+};
+
+// Decodes and unscrambles `code` and splits it at the first "#*". Throws
+// MachineCodeFormatError for a malformed code or one without "#*".
+DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key);
+
+// ANSI bytes as UTF-8 for showing; a byte that is no character of the code
+// page (a drive may report any byte) is written as \xNN, and a backslash as
+// "\\", so the text stays unambiguous.
+std::string ShowableUtf8(std::string_view ansi);
+
+// A JSON string literal, quotes included.
+std::string JsonString(std::string_view utf8);
+
+}  // namespace mc

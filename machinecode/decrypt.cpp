@@ -1,0 +1,84 @@
+#include "machinecode/decrypt.h"
+
+#include <array>
+
+namespace mc {
+
+namespace {
+
+constexpr int kNotInAlphabet = -1;
+
+constexpr std::array<int, 256> MakeAlphabetValues() {
+  std::array<int, 256> values{};
+  values.fill(kNotInAlphabet);
+  for (std::size_t i = 0; i < kMachineCodeAlphabet.size(); ++i) {
+    values[static_cast<unsigned char>(kMachineCodeAlphabet[i])] = static_cast<int>(i);
+  }
+  return values;
+}
+
+constexpr std::array<int, 256> kAlphabetValues = MakeAlphabetValues();
+
+std::string Describe(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x21 && byte < 0x7F) return std::string("'") + c + "'";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+}  // namespace
+
+std::string DecodeAndUnscramble(std::string_view code, std::uint16_t key) {
+  return UnscrambleBytes(DecodeText(code), key);
+}
+
+std::string DecodeText(std::string_view code) {
+  if (code.size() % 4 == 1) {
+    throw MachineCodeFormatError("machine code length " + std::to_string(code.size()) +
+                                     " leaves a single character in the last group",
+                                 code.size() - 1);
+  }
+  std::string bytes;
+  bytes.reserve(code.size() / 4 * 3 + 2);
+  for (std::size_t start = 0; start < code.size(); start += 4) {
+    const std::string_view group = code.substr(start, 4);
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const int value = kAlphabetValues[static_cast<unsigned char>(group[i])];
+      if (value == kNotInAlphabet) {
+        throw MachineCodeFormatError(Describe(group[i]) + " at position " +
+                                         std::to_string(start + i + 1) +
+                                         " is not a machine code character",
+                                     start + i);
+      }
+      v |= static_cast<std::uint32_t>(value) << (6 * i);
+    }
+    const std::size_t byteCount = group.size() - 1;  // 4 -> 3, 3 -> 2, 2 -> 1
+    if (v >> (8 * byteCount) != 0) {
+      throw MachineCodeFormatError("the last group \"" + std::string(group) +
+                                       "\" has bits set beyond its " + std::to_string(byteCount) +
+                                       " byte(s)",
+                                   start + group.size() - 1);
+    }
+    for (std::size_t i = 0; i < byteCount; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  return bytes;
+}
+
+std::string UnscrambleBytes(std::string_view scrambled, std::uint16_t key) {
+  return UnscrambleBytes(scrambled, key, BuildKeyStream());
+}
+
+std::string UnscrambleBytes(std::string_view scrambled, std::uint16_t key,
+                            KeyStreamConstants constants) {
+  std::string text(scrambled.size(), '\0');
+  std::uint16_t r = key;
+  for (std::size_t i = 0; i < scrambled.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(scrambled[i]);
+    text[i] = static_cast<char>(c ^ (r >> 8));
+    r = NextRegister(r, c, constants);
+  }
+  return text;
+}
+
+}  // namespace mc

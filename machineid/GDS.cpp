@@ -1,0 +1,42 @@
+#include "machineid/GDS.h"
+
+namespace mc {
+
+namespace {
+
+constexpr int kFirstDrive = 0;
+constexpr std::size_t kDriveIdLength = 15;
+constexpr std::size_t kSerialTailLength = 10;
+constexpr std::size_t kLongUnitSerial = 10;
+constexpr std::size_t kFallbackLength = 15;
+
+}  // namespace
+
+std::string GetPrimaryMachineId() { return GetPrimaryMachineId(SystemMachineIdSources()); }
+std::string GetSecondaryMachineId() { return GetSecondaryMachineId(SystemMachineIdSources()); }
+
+std::string GetPrimaryMachineId(MachineIdSources& sources) {
+  const DriveIdentity drive = sources.ReadDriveIdentity(kFirstDrive);
+  // The serial's tail, then as much of the model as fits: at least 5
+  // characters of the model, since the tail has at most 10.
+  std::string id = RightChars(Trim(drive.serial), kSerialTailLength);
+  id += CopyChars(Trim(drive.model), 1, static_cast<long long>(kDriveIdLength - id.size()));
+  // Returned untrimmed: a cut just after a space in the model keeps it.
+  if (!Trim(id).empty()) return id;
+
+  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive)), ' ');
+  if (r.size() >= kLongUnitSerial) return r;
+
+  r += sources.ReadAdapterAddress();
+  const std::string p = sources.ReadFirstProcessorId();
+  r += CopyChars(p, 5, 5);   // low 16 bits of EAX and the top digit of EBX
+  r += CopyChars(p, 21, 4);  // low 16 bits of ECX
+  return CopyChars(r, 1, kFallbackLength);
+}
+
+std::string GetSecondaryMachineId(MachineIdSources& sources) {
+  const std::string p = RemoveAll(RemoveAll(sources.ReadFirstProcessorId(), '0'), 'F');
+  return p + "_" + sources.ReadAdapterAddress();
+}
+
+}  // namespace mc

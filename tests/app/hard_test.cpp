@@ -1,0 +1,187 @@
+#include "app/hard.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/texts.h"
+#include "branding.h"
+#include "machinecode/decrypt.h"
+#include "tests/support/fake_sources.h"
+#include "tests/support/recording_toolkit.h"
+#include "text/codepage.h"
+
+namespace mc {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakeSources;
+using testing::RecordingToolkit;
+
+const std::string kConfirm =
+    "confirm:" + std::string(texts::kPromptCaption) + ":" + std::string(texts::kConfirmComputer);
+const std::string kTooShort =
+    "refusal:" + std::string(texts::kPromptCaption) + ":" + std::string(texts::kNameTooShort);
+
+// A machine whose primary identifier comes from the drive.
+FakeSources DriveMachine() {
+  FakeSources sources;
+  sources.serial = "WD-WCC4N1234567";
+  sources.model = "WDC WD10EZEX-08WN4A0";
+  sources.adapter = testing::kAdapter;
+  sources.processor = testing::kProcessor;
+  return sources;
+}
+const std::string kDrivePrimary = "C4N1234567WDC W";
+const std::string kSecondary = "36A92187BAE3BEBB_0A1B2C3D4E5F";
+
+class DialogTest : public ::testing::Test {
+ protected:
+  // The text that was scrambled into edt's machine code.
+  std::string ScrambledText() {
+    return DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey);
+  }
+  OkOutcome PressOk(const std::string& name) {
+    toolkit.texts[Control::edit_name] = name;
+    return form.btn_okClick();
+  }
+
+  RecordingToolkit toolkit;
+  FakeSources sources = DriveMachine();
+  Tfrm_getuserinfo form{toolkit, sources};
+};
+
+TEST_F(DialogTest, NoToTheConfirmationChangesNothingAndNeverReadsTheName) {
+  toolkit.answerYes = false;
+  EXPECT_EQ(PressOk(""), OkOutcome::Declined);
+  EXPECT_THAT(toolkit.events, ElementsAre(kConfirm));
+  EXPECT_EQ(toolkit.nameReads, 0);
+  EXPECT_THAT(sources.calls, IsEmpty());
+  EXPECT_EQ(toolkit.texts[Control::edt], "");
+  EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel1));
+}
+
+TEST_F(DialogTest, AnEmptyNameIsConfirmedFirstThenRefused) {
+  EXPECT_EQ(PressOk(""), OkOutcome::NameTooShort);
+  EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, kTooShort));
+  EXPECT_EQ(toolkit.focus, Control::edit_name);
+  EXPECT_THAT(sources.calls, IsEmpty());
+  EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel1));
+}
+
+TEST(Dialog, NamesNeedFiveBytesAfterTrimming) {
+  struct Case {
+    std::string name;
+    bool accepted;
+  } cases[] = {
+      {"abcd", false},       {"abcde", true},    {"  abcd  ", false}, {"\tabcd\r\n", false},
+      {"张三科", true},      {"张三", false},    {" 张三 ", false},    {"张三a", true},
+      {"ab cd", true},  // an inner space counts
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit toolkit;
+    FakeSources sources = DriveMachine();
+    Tfrm_getuserinfo form(toolkit, sources);
+    toolkit.texts[Control::edit_name] = c.name;
+    EXPECT_EQ(form.btn_okClick(), c.accepted ? OkOutcome::CodeMade : OkOutcome::NameTooShort)
+        << c.name;
+  }
+}
+
+TEST(Dialog, ChoosesBetweenPrimaryAndSecondaryIdentifier) {
+  struct Case {
+    const char* what;
+    std::string serial, model;
+    bool special;
+    std::string identifier;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"primary", "WD-WCC4N1234567", "WDC WD10EZEX-08WN4A0", false, kDrivePrimary, {"drive0"}},
+      // The primary is asked first even when the box is checked.
+      {"check box", "WD-WCC4N1234567", "WDC WD10EZEX-08WN4A0", true, kSecondary,
+       {"drive0", "processor", "adapter"}},
+      {"short primary", "AB12", "", false, kSecondary, {"drive0", "processor", "adapter"}},
+      // Trailing space kept: 15 characters, 14 after trimming.
+      {"primary with a space", "XY12345678AB", "DISK 500GB", false, "12345678ABDISK ", {"drive0"}},
+      {"no drive, no unit serial: fallback of 15", "", "", false, "0A1B2C3D4E5F06A",
+       {"drive0", "unit0", "adapter", "processor"}},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit toolkit;
+    FakeSources sources = DriveMachine();
+    sources.serial = c.serial;
+    sources.model = c.model;
+    if (c.special) toolkit.checked.insert(Control::chk_CM);
+    Tfrm_getuserinfo form(toolkit, sources);
+    toolkit.texts[Control::edit_name] = "abcde";
+    ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade) << c.what;
+    EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey),
+              c.identifier + "#*abcde")
+        << c.what;
+    EXPECT_EQ(sources.calls, c.calls) << c.what;
+  }
+}
+
+TEST(Dialog, UsesTheSecondaryAsItComesWhenEverySourceFails) {
+  RecordingToolkit toolkit;
+  FakeSources sources;
+  Tfrm_getuserinfo form(toolkit, sources);
+  toolkit.texts[Control::edit_name] = "abcde";
+  ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade);
+  EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey), "_#*abcde");
+}
+
+TEST_F(DialogTest, TheNameIsTrimmedAndConvertedButNotEscaped) {
+  ASSERT_EQ(PressOk("  张三#*科技 \t"), OkOutcome::CodeMade);
+  EXPECT_EQ(ScrambledText(), kDrivePrimary + "#*" + Utf8ToAnsi("张三#*科技"));
+}
+
+TEST_F(DialogTest, ASuccessfulOkShowsSelectsAndCopiesTheCode) {
+  ASSERT_EQ(PressOk("Example Ltd"), OkOutcome::CodeMade);
+  const std::string code = toolkit.texts[Control::edt];
+  EXPECT_FALSE(code.empty());
+  EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel2));
+  EXPECT_EQ(toolkit.focus, Control::edt);
+  EXPECT_EQ(toolkit.selected, Control::edt);
+  EXPECT_EQ(toolkit.clipboard, code);
+  EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, "clipboard:" + code,
+                                          "info:" + std::string(texts::kCodeCopied)));
+}
+
+TEST_F(DialogTest, ANameTheCodePageCannotHoldIsRefusedNamingTheCharacter) {
+  EXPECT_EQ(PressOk("张三한국"), OkOutcome::NameNotEncodable);
+  ASSERT_EQ(toolkit.events.size(), 2u);
+  EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                   texts::NameNotEncodable("한", "U+D55C", "936"));
+  EXPECT_EQ(toolkit.focus, Control::edit_name);
+  EXPECT_THAT(sources.calls, IsEmpty());
+  EXPECT_EQ(toolkit.texts[Control::edt], "");
+}
+
+TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
+  toolkit.texts[Control::edt] = "hJ2YkB";
+  toolkit.texts[Control::Edit1] = "typed over";  // the setting is copied, not the box
+  form.edtDblClick();
+  form.Edit1DblClick();
+  form.Label4DblClick();
+  form.Label5DblClick();
+  form.Label1DblClick();
+  EXPECT_THAT(toolkit.events,
+              ElementsAre("clipboard:hJ2YkB", "info:机器码已复制到剪贴板",
+                          "clipboard:" + std::string(ContactEmailAddress), "info:邮箱号已复制到剪贴板",
+                          "clipboard:" + std::string(ContactQQNumber),
+                          "info:QQ号码已复制到剪贴板，验证" + std::string(ContactVerifyWord),
+                          "clipboard:" + std::string(ContactMessengerAccount),
+                          "info:微信/旺旺 号码已复制到剪贴板"));
+}
+
+TEST_F(DialogTest, FormCreateKeepsHintsUpThirtySecondsAndEachQrPressOpensAWindow) {
+  form.FormCreate();
+  EXPECT_EQ(toolkit.hintHidePause, 30000);
+  form.Button1Click();
+  form.Button1Click();
+  EXPECT_EQ(toolkit.qrWindows, 2);
+}
+
+}  // namespace
+}  // namespace mc

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# machinecode's output read back by machinecode-decode, for names that test
+# the road: Chinese, spaces around, "#*" inside, 5 bytes, 10,000 bytes.
+set -euo pipefail
+machinecode=$1
+decode=$2
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+long_name=$(printf '名%.0s' $(seq 1 4000))$(printf 'x%.0s' $(seq 1 2000))  # 10,000 bytes in code page 936
+names=("张三科技" "  张三 科技  " "a#*b#*c" "abcde" "$long_name")
+for name in "${names[@]}"; do
+  trimmed=$(printf '%s' "$name" | sed -e 's/^ *//' -e 's/ *$//')
+  code=$("$machinecode" --yes --name "$name" </dev/null)
+  decoded=$("$decode" "$code")
+  # The identifier is this machine's: any non-empty text.
+  [[ "$decoded" == "code: $code"$'\n'"identifier: "?*$'\n'"name: $trimmed" ]] ||
+    fail "name '${name:0:20}': got '${decoded:0:200}'"
+  json=$("$decode" --json "$code")
+  [[ "$json" == *"\"identifier\": \""?*"\", \"name\": \"$trimmed\"}"* ]] ||
+    fail "json for '${name:0:20}': ${json:0:200}"
+done
+
+# A 4-byte name: the message on standard error, its own exit code, nothing
+# on standard output.
+err_file=$(mktemp)
+trap 'rm -f "$err_file"' EXIT
+set +e
+out=$("$machinecode" --yes --name "张三" 2>"$err_file" </dev/null)
+rc=$?
+set -e
+err=$(cat "$err_file")
+[[ $rc -eq 3 && -z "$out" && "$err" == "用户名不能少于5个字符！" ]] ||
+  fail "4-byte name: rc=$rc out='$out' err='$err'"
+
+# Malformed codes: a clear message and a non-zero exit.
+if "$decode" "hJ2Y=" >/dev/null 2>&1; then fail "malformed code accepted"; fi
+
+[[ $failures -eq 0 ]] && echo "round trip: all passed"
+exit $((failures > 0))

@@ -1,0 +1,58 @@
+// A dialog toolkit that holds the controls' state in memory, answers the
+// confirmation as told, and records every box and clipboard write in order.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/toolkit.h"
+
+namespace mc::testing {
+
+class RecordingToolkit final : public DialogToolkit {
+ public:
+  bool answerYes = true;
+  std::map<Control, std::string> texts;
+  std::set<Control> visible = {Control::Panel1};
+  std::set<Control> checked;
+  Control focus = Control::edit_name;
+  Control selected = Control::Panel1;  // none yet
+  std::string clipboard;
+  int hintHidePause = 0;
+  int qrWindows = 0;
+  std::vector<std::string> events;  // "confirm:..", "refusal:..", "info:..", "clipboard:.."
+  int nameReads = 0;
+
+  std::string GetText(Control control) override {
+    if (control == Control::edit_name) ++nameReads;
+    return texts[control];
+  }
+  void SetText(Control control, std::string_view text) override {
+    texts[control] = std::string(text);
+  }
+  void Show(Control control) override { visible.insert(control); }
+  void Hide(Control control) override { visible.erase(control); }
+  void SetFocus(Control control) override { focus = control; }
+  void SelectAll(Control control) override { selected = control; }
+  bool IsChecked(Control control) override { return checked.count(control) != 0; }
+  bool ConfirmYesNo(std::string_view caption, std::string_view text) override {
+    events.push_back("confirm:" + std::string(caption) + ":" + std::string(text));
+    return answerYes;
+  }
+  void ShowRefusal(std::string_view caption, std::string_view text) override {
+    events.push_back("refusal:" + std::string(caption) + ":" + std::string(text));
+  }
+  void ShowInformation(std::string_view text) override {
+    events.push_back("info:" + std::string(text));
+  }
+  void SetClipboardText(std::string_view text) override {
+    clipboard = std::string(text);
+    events.push_back("clipboard:" + clipboard);
+  }
+  void SetHintHidePause(int milliseconds) override { hintHidePause = milliseconds; }
+  void ShowQRCodeWindow() override { ++qrWindows; }
+};
+
+}  // namespace mc::testing

@@ -1,0 +1,159 @@
+// Code page conversions through iconv. The ANSI code page here is 936, the
+// one the Windows program uses on Chinese systems (iconv's "CP936": GBK with
+// 0x80 as the euro sign).
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "text/codepage.h"
+
+namespace mc {
+
+namespace {
+
+constexpr const char* kAnsiCharset = "CP936";
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts all of `input`. Returns the number of input bytes consumed: the
+  // whole input, or the offset of the first sequence that cannot be
+  // converted (the output then holds everything before it).
+  std::size_t Convert(std::string_view input, std::string& output) {
+    output.clear();
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    char chunk[1024];
+    for (;;) {
+      char* out = chunk;
+      std::size_t outLeft = sizeof chunk;
+      const std::size_t rc = iconv(cd_, inLeft ? &in : nullptr, &inLeft, &out, &outLeft);
+      output.append(chunk, static_cast<std::size_t>(out - chunk));
+      if (rc != static_cast<std::size_t>(-1)) {
+        if (inLeft == 0) return input.size();
+        continue;
+      }
+      if (errno == E2BIG) continue;
+      return input.size() - inLeft;  // EILSEQ, or EINVAL for a cut sequence
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 sequence that starts with `lead`, 0 if none does.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+char32_t DecodeOneUtf8(std::string_view sequence) {
+  Iconv toUtf32("UTF-32LE", "UTF-8");
+  std::string utf32;
+  if (toUtf32.Convert(sequence, utf32) != sequence.size() || utf32.size() != 4) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(utf32.data());
+  return static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::string HexByte(unsigned char byte) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%02X", byte);
+  return buffer;
+}
+
+[[noreturn]] void ThrowUtf8Failure(std::string_view utf8, std::size_t offset) {
+  const auto lead = static_cast<unsigned char>(utf8[offset]);
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (length != 0 && offset + length <= utf8.size()) {
+    const std::string character(utf8.substr(offset, length));
+    const char32_t codePoint = DecodeOneUtf8(character);
+    if (codePoint != 0) {
+      throw TextConversionError("character \"" + character + "\" (" + CodePointLabel(codePoint) +
+                                    ") cannot be represented in code page " + AnsiCodePageName(),
+                                character, codePoint, offset);
+    }
+  }
+  throw TextConversionError("invalid UTF-8 byte " + HexByte(lead) + " at offset " +
+                                std::to_string(offset),
+                            "", 0, offset);
+}
+
+[[noreturn]] void ThrowAnsiFailure(std::string_view ansi, std::size_t offset) {
+  throw TextConversionError("byte " + HexByte(static_cast<unsigned char>(ansi[offset])) +
+                                " at offset " + std::to_string(offset) +
+                                " is not a character of code page " + AnsiCodePageName(),
+                            "", 0, offset);
+}
+
+std::string AnsiToUtf16Bytes(std::string_view ansi) {
+  Iconv converter("UTF-16LE", kAnsiCharset);
+  std::string utf16;
+  const std::size_t done = converter.Convert(ansi, utf16);
+  if (done != ansi.size()) ThrowAnsiFailure(ansi, done);
+  return utf16;
+}
+
+}  // namespace
+
+std::string AnsiCodePageName() { return "936"; }
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  Iconv converter(kAnsiCharset, "UTF-8");
+  std::string ansi;
+  const std::size_t done = converter.Convert(utf8, ansi);
+  if (done != utf8.size()) ThrowUtf8Failure(utf8, done);
+  return ansi;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  Iconv converter("UTF-8", kAnsiCharset);
+  std::string utf8;
+  const std::size_t done = converter.Convert(ansi, utf8);
+  if (done != ansi.size()) ThrowAnsiFailure(ansi, done);
+  return utf8;
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  const std::string bytes = AnsiToUtf16Bytes(ansi);
+  std::u16string utf16(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    utf16[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return utf16;
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16) {
+  std::string bytes;
+  bytes.reserve(utf16.size() * 2);
+  for (char16_t unit : utf16) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  Iconv toUtf8("UTF-8", "UTF-16LE");
+  std::string utf8;
+  const std::size_t done = toUtf8.Convert(bytes, utf8);
+  if (done != bytes.size()) {
+    throw TextConversionError("unpaired surrogate at UTF-16 index " + std::to_string(done / 2), "",
+                              0, done / 2);
+  }
+  return Utf8ToAnsi(utf8);
+}
+
+}  // namespace mc

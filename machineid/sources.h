@@ -31,7 +31,8 @@ class MachineIdSources {
   virtual std::string ReadFirstProcessorId() = 0;
 };
 
-// The sources of the machine the program runs on.
+// The sources of the machine the program runs on: the hardware queries
+// over the platform's seams.
 MachineIdSources& SystemMachineIdSources();
 
 }  // namespace mc

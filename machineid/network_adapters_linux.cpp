@@ -1,0 +1,107 @@
+#include "machineid/network_adapters_linux.h"
+
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace mc {
+
+namespace {
+
+using namespace linux_fs;
+
+constexpr long long kArphrdEther = 1;
+constexpr long long kAddrAssignPermanent = 0;
+constexpr std::array<std::string_view, 17> kVirtualPrefixes = {
+    "veth", "docker", "br-", "virbr", "vnet", "tap", "tun", "wg", "ifb",
+    "dummy", "vmnet", "vboxnet", "zt", "tailscale", "utun", "bond", "team"};
+
+bool IsUsable(const HardwareAddress& address) {
+  const bool zero = std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
+  const bool multicast = (address[0] & 0x01) != 0;
+  return !zero && !multicast;
+}
+
+bool IsVirtual(const Roots& roots, const std::string& name) {
+  for (std::string_view prefix : kVirtualPrefixes) {
+    if (std::string_view(name).substr(0, prefix.size()) == prefix) return true;
+  }
+  const std::string dir = roots.sys + "/class/net/" + name;
+  const std::optional<std::string> path = ResolvePath(dir);
+  if (path && path->find("/virtual/") != std::string::npos) return true;
+  return !Exists(dir + "/device") || Exists(dir + "/bridge") || Exists(dir + "/bonding") ||
+         Exists(dir + "/tun_flags");
+}
+
+}  // namespace
+
+std::optional<HardwareAddress> ParseHardwareAddress(const std::string& text) {
+  HardwareAddress address{};
+  unsigned bytes[6];
+  char rest;
+  if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2],
+                  &bytes[3], &bytes[4], &bytes[5], &rest) != 6) {
+    return std::nullopt;
+  }
+  for (int i = 0; i < 6; ++i) address[i] = static_cast<std::uint8_t>(bytes[i]);
+  return address;
+}
+
+std::vector<NetworkAdapter> ListPhysicalAdapters(const Roots& roots,
+                                                 const PermanentAddressQuery& permanentAddress) {
+  std::vector<NetworkAdapter> adapters;
+  for (const std::string& name : ListDirectory(roots.sys + "/class/net")) {
+    const std::string dir = roots.sys + "/class/net/" + name;
+    if (IsVirtual(roots, name) || ReadNumber(dir + "/type").value_or(-1) != kArphrdEther) continue;
+
+    std::optional<HardwareAddress> address = permanentAddress ? permanentAddress(name) : std::nullopt;
+    if (!address || !IsUsable(*address)) {
+      address.reset();
+      if (ReadNumber(dir + "/addr_assign_type").value_or(-1) == kAddrAssignPermanent) {
+        address = ParseHardwareAddress(ReadLine(dir + "/address").value_or(""));
+      }
+    }
+    if (!address || !IsUsable(*address)) continue;
+    adapters.push_back({name, ResolvePath(dir + "/device").value_or(""), *address});
+  }
+  std::sort(adapters.begin(), adapters.end(), [](const NetworkAdapter& a, const NetworkAdapter& b) {
+    const bool aUsb = a.devicePath.find("/usb") != std::string::npos;
+    const bool bUsb = b.devicePath.find("/usb") != std::string::npos;
+    if (aUsb != bUsb) return !aUsb;
+    if (a.devicePath != b.devicePath) return a.devicePath < b.devicePath;
+    return a.name < b.name;
+  });
+  return adapters;
+}
+
+std::optional<HardwareAddress> SystemPermanentAddress(const std::string& interfaceName) {
+  if (interfaceName.size() >= IFNAMSIZ) return std::nullopt;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  // struct ethtool_perm_addr with room for the address after its head.
+  struct {
+    std::uint32_t cmd;
+    std::uint32_t size;
+    std::uint8_t data[32];
+  } request{ETHTOOL_GPERMADDR, 32, {}};
+  ifreq ifr{};
+  std::memcpy(ifr.ifr_name, interfaceName.c_str(), interfaceName.size());
+  ifr.ifr_data = reinterpret_cast<char*>(&request);
+  const int rc = ioctl(fd, SIOCETHTOOL, &ifr);
+  close(fd);
+  if (rc != 0 || request.size != 6) return std::nullopt;
+  HardwareAddress address;
+  std::memcpy(address.data(), request.data, 6);
+  return address;
+}
+
+}  // namespace mc

@@ -1,0 +1,132 @@
+// The platform operations behind the hardware queries, one small interface
+// each, with no operating-system types. The Win32 backend answers them with
+// the calls they are named after; the Linux backend answers them from what
+// Linux offers, laid out as Windows would give it, so the queries' logic
+// runs unchanged; tests put fakes in their place.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mc {
+
+// dwPlatformId of GetVersionExA.
+inline constexpr std::uint32_t kPlatformWin32Windows = 1;  // the 9x family
+inline constexpr std::uint32_t kPlatformWin32NT = 2;
+
+class VersionSeam {
+ public:
+  virtual ~VersionSeam() = default;
+  virtual std::uint32_t PlatformId() = 0;
+};
+
+// Why the last Open or IoControl of a device seam failed, for the front
+// ends' explanations and their check for missing rights; the queries
+// themselves only see the failure.
+enum class DeviceFailure {
+  kNone,
+  kNoDevice,  // no such drive
+  kNoRights,  // the drive is there, but this process may not ask it
+  kRefused,   // the drive or its driver does not answer this request
+};
+
+// CreateFileA, DeviceIoControl, CloseHandle on device paths.
+class DeviceSeam {
+ public:
+  using Handle = std::intptr_t;
+  static constexpr Handle kInvalidHandle = -1;
+
+  virtual ~DeviceSeam() = default;
+  virtual Handle Open(std::string_view path, std::uint32_t desiredAccess,
+                      std::uint32_t shareMode) = 0;
+  // True on success; the reply is in `out`.
+  virtual bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
+                         void* out, std::uint32_t outSize, std::uint32_t& bytesReturned) = 0;
+  virtual void Close(Handle device) = 0;
+
+  virtual DeviceFailure LastFailure() const { return DeviceFailure::kNone; }
+  // What the failure was about, for people (e.g. "no rights to /dev/sda").
+  virtual std::string LastFailureDetail() const { return {}; }
+};
+
+// CreateFileA's flags as the drive queries pass them.
+inline constexpr std::uint32_t kGenericRead = 0x80000000;
+inline constexpr std::uint32_t kGenericWrite = 0x40000000;
+inline constexpr std::uint32_t kFileShareRead = 0x1;
+inline constexpr std::uint32_t kFileShareWrite = 0x2;
+
+// LoadLibraryA, GetProcAddress, FreeLibrary.
+class ModuleSeam {
+ public:
+  using Handle = std::uintptr_t;  // 0: not loaded
+  using EntryPoint = void (*)();  // nullptr: not found
+
+  virtual ~ModuleSeam() = default;
+  virtual Handle Load(std::string_view name) = 0;
+  virtual EntryPoint Resolve(Handle module, std::string_view name) = 0;
+  virtual void Free(Handle module) = 0;
+};
+
+// Calls a UUID generator resolved from the RPC runtime (UuidCreate,
+// UuidCreateSequential): fills 16 bytes in the platform's layout, returns
+// the RPC status (0 is RPC_S_OK).
+class UuidSeam {
+ public:
+  using Uuid = std::array<std::uint8_t, 16>;
+  virtual ~UuidSeam() = default;
+  virtual std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) = 0;
+};
+
+// Windows Sockets as the interface enumeration uses it: WSAStartup,
+// socket(AF_INET, SOCK_STREAM, 0), WSAIoctl(SIO_GET_INTERFACE_LIST) through
+// the entry point resolved at unit start, closesocket, WSACleanup.
+class SocketSeam {
+ public:
+  using Socket = std::intptr_t;
+  static constexpr Socket kInvalidSocket = -1;
+
+  virtual ~SocketSeam() = default;
+  virtual void Startup(std::uint16_t version) = 0;
+  virtual Socket Open() = 0;
+  // The INTERFACE_INFO array into `buffer`; true on success.
+  virtual bool GetInterfaceList(ModuleSeam::EntryPoint wsaIoctl, Socket socket, void* buffer,
+                                std::uint32_t bufferSize, std::uint32_t& bytesReturned) = 0;
+  virtual void Close(Socket socket) = 0;
+  virtual void Cleanup() = 0;
+  // The computer's network name.
+  virtual std::string HostName() = 0;
+};
+
+// The processors: GetSystemInfo's count, the process affinity masks, the
+// EFLAGS ID test and CPUID leaf 1 on the processor that runs the caller.
+class ProcessorSeam {
+ public:
+  struct CpuIdRegisters {
+    std::uint32_t eax, ebx, ecx, edx;
+  };
+
+  virtual ~ProcessorSeam() = default;
+  virtual std::uint32_t ProcessorCount() = 0;
+  virtual bool GetAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) = 0;
+  virtual bool SetAffinityMask(std::uint64_t mask) = 0;
+  virtual bool HasCpuId() = 0;
+  virtual CpuIdRegisters CpuIdLeaf1() = 0;
+};
+
+// Every seam of one platform.
+struct PlatformSeams {
+  VersionSeam& version;
+  DeviceSeam& device;
+  ModuleSeam& modules;
+  UuidSeam& uuid;
+  SocketSeam& sockets;
+  ProcessorSeam& processors;
+};
+
+// The seams of the system the program runs on.
+PlatformSeams& SystemPlatform();
+
+}  // namespace mc

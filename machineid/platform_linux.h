@@ -1,0 +1,76 @@
+// The seams on Linux, other than the device seam (device_linux.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machineid/network_adapters_linux.h"
+#include "machineid/platform.h"
+#include "machineid/sysfs_linux.h"
+
+namespace mc {
+
+// Linux offers the NT family's device requests (the device seam answers
+// them), so it reports itself as that family.
+class LinuxVersionSeam final : public VersionSeam {
+ public:
+  std::uint32_t PlatformId() override { return kPlatformWin32NT; }
+};
+
+// The two libraries the queries load, built into the program: "rpcrt4.dll"
+// with UuidCreateSequential and UuidCreate, "WS2_32.DLL" with WSAIoctl
+// (names matched without regard to case, as Windows does). No other
+// library loads.
+class LinuxModuleSeam final : public ModuleSeam {
+ public:
+  Handle Load(std::string_view name) override;
+  EntryPoint Resolve(Handle module, std::string_view name) override;
+  void Free(Handle) override {}
+
+  static EntryPoint UuidCreateSequentialEntry();
+  static EntryPoint UuidCreateEntry();
+  static EntryPoint WSAIoctlEntry();
+};
+
+// UuidCreateSequential: a time-based UUID whose node is the permanent
+// address of the first physical adapter; RPC_S_UUID_LOCAL_ONLY (1824) with
+// a random node when there is none. UuidCreate: a random UUID.
+class LinuxUuidSeam final : public UuidSeam {
+ public:
+  static constexpr std::int32_t kRpcSUuidLocalOnly = 1824;
+  static constexpr std::int32_t kRpcSCallFailed = 1726;
+
+  LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress);
+  std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override;
+
+ private:
+  linux_fs::Roots roots_;
+  PermanentAddressQuery permanentAddress_;
+  std::uint64_t lastTimestamp_ = 0;
+  std::uint16_t clockSequence_;
+};
+
+// The interface list from getifaddrs: IPv4 interfaces as INTERFACE_INFO.
+class LinuxSocketSeam final : public SocketSeam {
+ public:
+  void Startup(std::uint16_t) override {}
+  Socket Open() override;
+  bool GetInterfaceList(ModuleSeam::EntryPoint wsaIoctl, Socket socket, void* buffer,
+                        std::uint32_t bufferSize, std::uint32_t& bytesReturned) override;
+  void Close(Socket socket) override;
+  void Cleanup() override {}
+  std::string HostName() override;
+};
+
+// The calling thread's affinity (the program has one thread when it asks),
+// CPUID and the EFLAGS ID test on x86; no CPUID elsewhere.
+class LinuxProcessorSeam final : public ProcessorSeam {
+ public:
+  std::uint32_t ProcessorCount() override;
+  bool GetAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override;
+  bool SetAffinityMask(std::uint64_t mask) override;
+  bool HasCpuId() override;
+  CpuIdRegisters CpuIdLeaf1() override;
+};
+
+}  // namespace mc

@@ -1,0 +1,36 @@
+// The machine identifier's sources answered by the hardware queries over a
+// platform's seams: the drive queries, a TCnIp and a TCnCpuId.
+#pragma once
+
+#include <cstdint>
+
+#include "machineid/CnIP.h"
+#include "machineid/legacy_ports.h"
+#include "machineid/platform.h"
+#include "machineid/sources.h"
+
+namespace mc {
+
+class PlatformMachineIdSources final : public MachineIdSources {
+ public:
+  // `platformFamily` as read at start-up; `cnIpUnit` started over the same
+  // module seam.
+  PlatformMachineIdSources(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& cnIpUnit,
+                           std::uint32_t platformFamily);
+
+  DriveIdentity ReadDriveIdentity(int driveIndex) override;
+  std::string ReadScsiUnitSerial(int driveIndex) override;
+  std::string ReadAdapterAddress() override;
+  std::string ReadFirstProcessorId() override;
+
+ private:
+  PlatformSeams& platform_;
+  PortSeam& ports_;
+  const CnIpUnit& cnIpUnit_;
+  std::uint32_t platformFamily_;
+};
+
+// dwPlatformId of the running system, read once, at the first call.
+std::uint32_t PlatformFamily();
+
+}  // namespace mc

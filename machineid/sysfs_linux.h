@@ -1,0 +1,32 @@
+// Reading the kernel's trees (/sys, /dev, /proc) under a root that tests
+// can point at a fixture tree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mc::linux_fs {
+
+// Where the kernel's trees are; a fixture tree in tests.
+struct Roots {
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+  std::string proc = "/proc";
+};
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+// The file's first line without its line break, or nullopt.
+std::optional<std::string> ReadLine(const std::string& path);
+// The file as a decimal number, or nullopt.
+std::optional<long long> ReadNumber(const std::string& path);
+bool Exists(const std::string& path);
+// The canonical path that `path` leads to, symbolic links resolved.
+std::optional<std::string> ResolvePath(const std::string& path);
+// Entry names of a directory, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& path);
+std::string BaseName(const std::string& path);
+std::string DirName(const std::string& path);
+
+}  // namespace mc::linux_fs

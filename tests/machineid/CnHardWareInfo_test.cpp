@@ -1,0 +1,111 @@
+#include "machineid/CnHardWareInfo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_platform.h"
+
+namespace mc {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakeProcessors;
+
+TEST(FormatProcessorId, IsFourUpperCaseRegistersOf8Digits) {
+  EXPECT_EQ(FormatProcessorId({0x000306A9, 0x02100800, 0x7FBAE3FF, 0xBFEBFBFF}, false),
+            "000306A9021008007FBAE3FFBFEBFBFF");
+  EXPECT_EQ(FormatProcessorId({0x000306A9, 0x02100800, 0x7FBAE3FF, 0xBFEBFBFF}, true),
+            "000306A9-02100800-7FBAE3FF-BFEBFBFF");
+  const std::string id = FormatProcessorId({0x00000F29, 0, 0, 0x80000000}, false);
+  EXPECT_EQ(id.substr(0, 8), "00000F29");
+  EXPECT_EQ(id.substr(24), "80000000");
+}
+
+TEST(TCnCpuId, VisitsEveryProcessorAndRestoresTheMask) {
+  FakeProcessors processors;
+  processors.count = 4;
+  processors.processMask = 0xF;
+  processors.registers = [](std::uint32_t p) {
+    return ProcessorSeam::CpuIdRegisters{0x000306A9, p << 24, 0x7FBAE3FF, 0xBFEBFBFF};
+  };
+  const TCnCpuId cpu(processors);
+  EXPECT_EQ(cpu.ProcessorCount(), 4);
+  EXPECT_THAT(cpu.CpuIdAvailable(), ElementsAre(1, 1, 1, 1));
+  ASSERT_EQ(cpu.ProcessorIds().size(), 4u);
+  EXPECT_EQ(cpu.ProcessorIds()[2], "000306A9020000007FBAE3FFBFEBFBFF");
+  EXPECT_EQ(cpu.FirstProcessorId(), "000306A9000000007FBAE3FFBFEBFBFF");
+  EXPECT_FALSE(cpu.DashedIds());
+  EXPECT_THAT(processors.masksSet, ElementsAre(0x1, 0x2, 0x4, 0x8, 0xF));
+  EXPECT_EQ(processors.currentMask, 0xFu);
+}
+
+TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeProcessors&)> setUp;
+    std::vector<int> available;
+    std::string first;
+  } cases[] = {
+      {"affinity unreadable", [](FakeProcessors& p) { p.affinityReadable = false; }, {}, ""},
+      {"processor 0 unselectable", [](FakeProcessors& p) { p.unselectable = {0}; }, {}, ""},
+      {"processor 2 of 4 unselectable", [](FakeProcessors& p) { p.unselectable = {2}; }, {1, 1},
+       "000306A9021008007FBAE3FFBFEBFBFF"},
+      {"processor 0 without CPUID", [](FakeProcessors& p) { p.withoutCpuId = {0}; }, {0, 1, 1, 1}, ""},
+      {"no processors", [](FakeProcessors& p) { p.count = 0; }, {}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeProcessors processors;
+    processors.count = 4;
+    processors.processMask = 0xB;  // not all processors: the old mask must come back
+    processors.currentMask = 0xB;
+    c.setUp(processors);
+    const TCnCpuId cpu(processors);
+    EXPECT_EQ(cpu.CpuIdAvailable(), c.available) << c.what;
+    EXPECT_EQ(cpu.ProcessorIds().size(), c.available.size()) << c.what;
+    EXPECT_EQ(cpu.FirstProcessorId(), c.first) << c.what;
+    EXPECT_EQ(processors.currentMask, 0xBu) << c.what;
+    if (processors.affinityReadable) {
+      ASSERT_FALSE(processors.masksSet.empty()) << c.what;
+      EXPECT_EQ(processors.masksSet.back(), 0xBu) << c.what;
+    } else {
+      EXPECT_THAT(processors.masksSet, IsEmpty()) << c.what;
+    }
+  }
+}
+
+TEST(TCnCpuId, TheMaskIsRestoredWhenTheVisitThrows) {
+  FakeProcessors processors;
+  processors.count = 4;
+  processors.processMask = 0xF;
+  processors.throwsAt = 1;
+  EXPECT_THROW(TCnCpuId cpu(processors), std::runtime_error);
+  EXPECT_EQ(processors.currentMask, 0xFu);
+  EXPECT_THAT(processors.masksSet, ElementsAre(0x1, 0x2, 0xF));
+}
+
+TEST(TCnCpuId, VisitsOnlyProcessorsA32BitMaskCanName) {
+  FakeProcessors processors;
+  processors.count = 40;
+  processors.processMask = (std::uint64_t{1} << 40) - 1;
+  const TCnCpuId cpu(processors);
+  EXPECT_EQ(cpu.ProcessorCount(), 40);
+  EXPECT_EQ(cpu.ProcessorIds().size(), 32u);
+  EXPECT_EQ(processors.masksSet.size(), 33u);  // 32 visits and the restore
+  EXPECT_EQ(processors.currentMask, processors.processMask);
+}
+
+TEST(TCnCpuId, ReadsTheCallingProcessorAndDashesWhenAsked) {
+  FakeProcessors processors;
+  processors.count = 1;
+  processors.processMask = 0x1;
+  TCnCpuId cpu(processors);
+  processors.SetAffinityMask(0x1);
+  EXPECT_TRUE(cpu.HasCpuId());
+  cpu.SetDashedIds(true);
+  EXPECT_EQ(cpu.ReadProcessorId(), "000306A9-02100800-7FBAE3FF-BFEBFBFF");
+  EXPECT_EQ(cpu.FirstProcessorId(), "000306A9021008007FBAE3FFBFEBFBFF");  // a snapshot
+}
+
+}  // namespace
+}  // namespace mc

@@ -60,7 +60,7 @@ class FakeDevice final : public DeviceSeam {
     const auto reply = replies.find(code);
     if (reply == replies.end() || !reply->second) return false;
     const std::vector<std::uint8_t>& data = *reply->second;
-    std::memcpy(out, data.data(), std::min<std::size_t>(data.size(), outSize));
+    if (!data.empty()) std::memcpy(out, data.data(), std::min<std::size_t>(data.size(), outSize));
     returned = static_cast<std::uint32_t>(data.size());
     return true;
   }
@@ -148,7 +148,7 @@ class FakeSockets final : public SocketSeam {
                         std::uint32_t size, std::uint32_t& returned) override {
     ioctlEntries.push_back(wsaIoctl);
     if (!list || list->size() > size) return false;
-    std::memcpy(buffer, list->data(), list->size());
+    if (!list->empty()) std::memcpy(buffer, list->data(), list->size());
     returned = static_cast<std::uint32_t>(list->size());
     return true;
   }

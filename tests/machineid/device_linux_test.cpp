@@ -1,0 +1,169 @@
+// The Linux device seam answering the drive queries from fixture trees.
+#include "machineid/device_linux.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "machineid/drive_queries.h"
+#include "tests/support/sysfs_fixture.h"
+
+namespace mc {
+namespace {
+
+using testing::SysfsFixture;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kAta1 = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
+
+// Answers as told and counts what it was asked.
+class FakeRawDisk final : public RawDiskAccess {
+ public:
+  RawDiskAnswer identify{false, ENOTTY, {}};
+  RawDiskAnswer page{false, ENOTTY, {}};
+  std::vector<std::string> asked;
+  RawDiskAnswer AtaIdentify(const std::string& node) override {
+    asked.push_back("identify " + node);
+    return identify;
+  }
+  RawDiskAnswer InquiryUnitSerialPage(const std::string& node) override {
+    asked.push_back("inquiry " + node);
+    return page;
+  }
+};
+
+// The ATA information page the kernel keeps for a libata disk.
+Bytes AtaInformationPage(const std::string& serial, const std::string& model) {
+  Bytes page(572, 0);
+  page[1] = 0x89;
+  const Bytes identify = IdentifyDataFromTexts(serial, model);
+  std::copy(identify.begin(), identify.end(), page.begin() + 60);
+  return page;
+}
+
+Bytes UnitSerialPage(const std::string& serial) {
+  Bytes page = {0x00, 0x80, 0x00, static_cast<std::uint8_t>(serial.size())};
+  page.insert(page.end(), serial.begin(), serial.end());
+  return page;
+}
+
+struct Drive {
+  DriveIdentity identity;
+  std::string unitSerial;
+};
+
+Drive Query(LinuxDeviceSeam& device, std::uint16_t index = 0) {
+  FloatingBusPorts ports;
+  const DriveQuerySeams seams{device, ports, kPlatformWin32NT};
+  return {ReadDriveIdentity(seams, index), ReadScsiUnitSerial(seams, index)};
+}
+
+TEST(LinuxDevice, SataDiskAnswersFromTheKernelsCopiesWithoutRights) {
+  SysfsFixture fixture;
+  fixture.AddDisk("sda", "8:0", kAta1, 1);
+  fixture.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
+  fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89",
+                AtaInformationPage("   WD-WCC4N1234567", "WDC WD10EZEX-08WN4A0"));
+  fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg80",
+                UnitSerialPage("     WD-WCC4N1234567"));
+  FakeRawDisk raw;
+  raw.identify = raw.page = {false, EACCES, {}};  // as for a user without rights
+  LinuxDeviceSeam device(fixture.roots(), "8:1", raw);
+  const Drive drive = Query(device);
+  EXPECT_EQ(drive.identity.serial, "   WD-WCC4N1234567  ");
+  EXPECT_EQ(drive.identity.model, "WDC WD10EZEX-08WN4A0" + std::string(20, ' '));
+  EXPECT_EQ(drive.unitSerial, "     WD-WCC4N1234567");
+  EXPECT_TRUE(raw.asked.empty());
+}
+
+TEST(LinuxDevice, SataDiskWithoutKernelCopiesAsksTheNodeAndReportsMissingRights) {
+  SysfsFixture fixture;
+  fixture.AddDisk("sda", "8:0", kAta1);
+  fixture.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
+  FakeRawDisk raw;
+  raw.identify = {false, EACCES, {}};
+  raw.page = {false, EPERM, {}};
+  LinuxDeviceSeam device(fixture.roots(), std::nullopt, raw);
+  const Drive denied = Query(device);
+  EXPECT_EQ(denied.identity.serial + denied.identity.model + denied.unitSerial, "");
+  EXPECT_EQ(device.LastFailure(), DeviceFailure::kNoRights);
+  EXPECT_THAT(device.LastFailureDetail(), ::testing::HasSubstr("/dev/sda"));
+
+  raw.identify = {true, 0, IdentifyDataFromTexts("S1234567", "MODEL")};
+  raw.page = {true, 0, UnitSerialPage("S1234567")};
+  const Drive root = Query(device);
+  EXPECT_EQ(root.identity.serial, "S1234567" + std::string(12, ' '));
+  EXPECT_EQ(root.unitSerial, "S1234567");
+  EXPECT_EQ(device.LastFailure(), DeviceFailure::kNone);
+}
+
+TEST(LinuxDevice, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {
+  SysfsFixture fixture;
+  const std::string controller = "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0";
+  fixture.AddDisk("nvme0n1", "259:0", controller);
+  fixture.Write("sys/devices/" + controller + "/serial", "S4EWNX0R123456      \n");
+  fixture.Write("sys/devices/" + controller + "/model", "Samsung SSD 970 EVO Plus 1TB            \n");
+  FakeRawDisk raw;
+  LinuxDeviceSeam device(fixture.roots(), "259:2", raw);
+  const Drive drive = Query(device);
+  EXPECT_EQ(drive.identity.serial, "S4EWNX0R123456      ");
+  EXPECT_EQ(drive.identity.model, "Samsung SSD 970 EVO Plus 1TB            ");
+  EXPECT_EQ(drive.unitSerial, "");
+  EXPECT_EQ(device.LastFailure(), DeviceFailure::kRefused);
+}
+
+TEST(LinuxDevice, VirtioDiskAnswersOnlyTheUnitSerialWithItsSerial) {
+  SysfsFixture fixture;
+  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
+  fixture.Write("sys/block/vda/serial", "overlayblk");
+  FakeRawDisk raw;
+  LinuxDeviceSeam device(fixture.roots(), "254:0", raw);
+  const Drive drive = Query(device);
+  EXPECT_EQ(drive.identity.serial + drive.identity.model, "");
+  EXPECT_EQ(drive.unitSerial, "overlayblk");
+  EXPECT_TRUE(raw.asked.empty());
+}
+
+TEST(LinuxDevice, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
+  SysfsFixture fixture;
+  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
+  fixture.Write("sys/block/vda/serial", "FIRST-DISK-0001");
+  fixture.AddDisk("vdb", "254:16", "pci0000:00/0000:00:05.0/virtio4");
+  fixture.Write("sys/block/vdb/serial", "SECOND-DISK-0002");
+  fixture.AddDisk("sdz", "65:144", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host9/target9:0:0/9:0:0:0", 0, true);
+  FakeRawDisk raw;
+  LinuxDeviceSeam device(fixture.roots(), "254:16", raw);  // root on vdb
+  EXPECT_EQ(Query(device, 0).unitSerial, "SECOND-DISK-0002");
+  EXPECT_EQ(Query(device, 1).unitSerial, "FIRST-DISK-0001");
+
+  SysfsFixture one;
+  one.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
+  LinuxDeviceSeam single(one.roots(), "254:0", raw);
+  EXPECT_EQ(single.Open("\\\\.\\PhysicalDrive1", 0, 0), DeviceSeam::kInvalidHandle);
+  EXPECT_EQ(single.LastFailure(), DeviceFailure::kNoDevice);
+  EXPECT_EQ(single.Open("\\\\.\\PhysicalDrive2", 0, 0), DeviceSeam::kInvalidHandle);
+  EXPECT_EQ(single.Open("C:\\", 0, 0), DeviceSeam::kInvalidHandle);
+}
+
+TEST(LinuxDevice, RefusesRequestsItDoesNotKnow) {
+  SysfsFixture fixture;
+  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
+  fixture.Write("sys/block/vda/serial", "SERIAL");
+  FakeRawDisk raw;
+  LinuxDeviceSeam device(fixture.roots(), std::nullopt, raw);
+  const DeviceSeam::Handle handle = device.Open("\\\\.\\PhysicalDrive0", 0, 0);
+  ASSERT_NE(handle, DeviceSeam::kInvalidHandle);
+  std::uint8_t block[312] = {};
+  std::uint32_t returned = 0;
+  EXPECT_FALSE(device.IoControl(handle, 0x2D1400, block, 44, block, 268, returned));
+  block[6] = 6;
+  block[8] = 1;
+  block[28] = 0x12;  // INQUIRY without EVPD: the standard data is not answered
+  EXPECT_FALSE(device.IoControl(handle, 0x4D004, block, 44, block, 268, returned));
+  device.Close(handle);
+  EXPECT_FALSE(device.IoControl(handle, 0x4D004, block, 44, block, 268, returned));
+}
+
+}  // namespace
+}  // namespace mc

@@ -1,0 +1,143 @@
+#include "machineid/network_adapters_linux.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "machineid/CnIP.h"
+#include "machineid/platform_linux.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/sysfs_fixture.h"
+
+namespace mc {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::SysfsFixture;
+
+// The permanent addresses drivers would report, by interface.
+PermanentAddressQuery Permanent(std::map<std::string, std::string> addresses) {
+  return [addresses](const std::string& name) -> std::optional<HardwareAddress> {
+    const auto it = addresses.find(name);
+    if (it == addresses.end()) return std::nullopt;
+    return ParseHardwareAddress(it->second);
+  };
+}
+
+std::vector<std::string> Names(const std::vector<NetworkAdapter>& adapters) {
+  std::vector<std::string> names;
+  for (const NetworkAdapter& adapter : adapters) names.push_back(adapter.name);
+  return names;
+}
+
+// A workstation with docker, a VPN and a Wi-Fi card that randomises its
+// address; the wired card sits later on the bus than the Wi-Fi card.
+void AddWorkstation(SysfsFixture& fixture) {
+  fixture.AddInterface("lo", "", "00:00:00:00:00:00", 0, 772);
+  fixture.AddInterface("enp3s0", "pci0000:00/0000:00:1c.4/0000:03:00.0", "3c:7c:3f:12:34:56", 0);
+  fixture.AddInterface("wlp2s0", "pci0000:00/0000:00:1c.0/0000:02:00.0", "f2:11:22:33:44:55", 3);
+  fixture.AddInterface("docker0", "", "02:42:ac:11:00:01", 3);
+  fixture.Write("sys/class/net/docker0/bridge/bridge_id", "8000.0242ac110001\n");
+  fixture.AddInterface("veth1a2b3c", "", "9a:1b:2c:3d:4e:5f", 1);
+  fixture.AddInterface("tun0", "", "00:00:00:00:00:00", 0, 65534);
+  fixture.AddInterface("wg0", "", "00:00:00:00:00:00", 0, 65534);
+  fixture.AddInterface("ifb0", "", "0a:2d:55:b7:31:44", 1);
+  fixture.AddInterface("enx00e04c680001", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0",
+                       "00:e0:4c:68:00:01", 0);
+}
+
+TEST(NetworkAdapters, OnlyPhysicalAdaptersWithPermanentAddressesCountInBusOrder) {
+  SysfsFixture fixture;
+  AddWorkstation(fixture);
+  // The Wi-Fi driver reports its permanent address; the address in use is random.
+  const auto adapters =
+      ListPhysicalAdapters(fixture.roots(), Permanent({{"wlp2s0", "a4:c3:f0:aa:bb:cc"}}));
+  EXPECT_THAT(Names(adapters), ElementsAre("wlp2s0", "enp3s0", "enx00e04c680001"));
+  EXPECT_EQ(adapters[0].address, (HardwareAddress{0xa4, 0xc3, 0xf0, 0xaa, 0xbb, 0xcc}));
+  EXPECT_EQ(adapters[1].address, (HardwareAddress{0x3c, 0x7c, 0x3f, 0x12, 0x34, 0x56}));
+}
+
+TEST(NetworkAdapters, ARandomisedAddressWithoutAPermanentOneNeverCounts) {
+  SysfsFixture fixture;
+  AddWorkstation(fixture);
+  EXPECT_THAT(Names(ListPhysicalAdapters(fixture.roots(), Permanent({}))),
+              ElementsAre("enp3s0", "enx00e04c680001"));
+}
+
+TEST(NetworkAdapters, VirtualInterfacesComingAndGoingChangeNothing) {
+  SysfsFixture before, after;
+  AddWorkstation(before);
+  AddWorkstation(after);
+  after.AddInterface("docker1", "", "02:42:ac:12:00:01", 3);
+  after.AddInterface("br-5f2a", "", "02:42:00:00:00:02", 3);
+  after.Write("sys/class/net/br-5f2a/bridge/bridge_id", "x\n");
+  after.AddInterface("tap0", "", "fe:00:00:00:00:01", 3);
+  after.Write("sys/class/net/tap0/tun_flags", "0x1002\n");
+  const auto permanent = Permanent({{"wlp2s0", "a4:c3:f0:aa:bb:cc"}});
+  EXPECT_EQ(Names(ListPhysicalAdapters(before.roots(), permanent)),
+            Names(ListPhysicalAdapters(after.roots(), permanent)));
+}
+
+TEST(NetworkAdapters, ParsesHardwareAddresses) {
+  EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01"),
+            (HardwareAddress{0x02, 0xfc, 0x00, 0x00, 0x00, 0x01}));
+  EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00"), std::nullopt);
+  EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01:02"), std::nullopt);
+}
+
+// The generator the adapter-address query runs, over fixture trees.
+std::string MacAddressOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
+  LinuxModuleSeam modules;
+  LinuxUuidSeam uuids(fixture.roots(), permanent);
+  testing::FakeSockets sockets;
+  const CnIpUnit unit(modules);
+  const TCnIp ip(nullptr, {modules, uuids, sockets, unit, kPlatformWin32NT});
+  return ip.Mac_Address();
+}
+
+TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {
+  SysfsFixture fixture;
+  AddWorkstation(fixture);
+  EXPECT_EQ(MacAddressOn(fixture, Permanent({{"wlp2s0", "a4:c3:f0:aa:bb:cc"}})), "A4C3F0AABBCC");
+
+  SysfsFixture virtualOnly;
+  virtualOnly.AddInterface("docker0", "", "02:42:ac:11:00:01", 3);
+  EXPECT_EQ(MacAddressOn(virtualOnly, Permanent({})), "");
+
+  LinuxUuidSeam uuids(virtualOnly.roots(), Permanent({}));
+  UuidSeam::Uuid uuid{};
+  EXPECT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), uuid),
+            LinuxUuidSeam::kRpcSUuidLocalOnly);
+}
+
+TEST(LinuxUuid, SequentialUuidsAreVersion1AndDistinctRandomOnesVersion4) {
+  SysfsFixture fixture;
+  AddWorkstation(fixture);
+  LinuxUuidSeam uuids(fixture.roots(), Permanent({}));
+  UuidSeam::Uuid a{}, b{};
+  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), a), 0);
+  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), b), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a[7] >> 4, 1);       // Data3's high nibble: the version
+  EXPECT_EQ(a[8] & 0xC0, 0x80);  // the variant
+  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateEntry(), a), 0);
+  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateEntry(), b), 0);
+  EXPECT_EQ(a[7] >> 4, 4);
+  EXPECT_NE(std::vector<std::uint8_t>(a.begin() + 10, a.end()),
+            std::vector<std::uint8_t>(b.begin() + 10, b.end()));
+}
+
+TEST(LinuxModules, OnlyTheTwoBuiltInLibrariesLoad) {
+  LinuxModuleSeam modules;
+  EXPECT_NE(modules.Load("RPCRT4.DLL"), 0u);
+  EXPECT_NE(modules.Load("ws2_32.dll"), 0u);
+  EXPECT_EQ(modules.Load("evil.dll"), 0u);
+  const ModuleSeam::Handle rpc = modules.Load("rpcrt4.dll");
+  EXPECT_EQ(modules.Resolve(rpc, "uuidcreatesequential"), nullptr);  // names are exact
+  EXPECT_EQ(modules.Resolve(rpc, "WSAIoctl"), nullptr);
+  EXPECT_NE(modules.Resolve(rpc, "UuidCreate"), nullptr);
+}
+
+}  // namespace
+}  // namespace mc

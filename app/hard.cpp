@@ -44,9 +44,16 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   }
 
   // The primary is always asked first, also when the check box is set.
+  sources_.TakeRightsShortfall();
   std::string id = GetPrimaryMachineId(sources_);
   if (Trim(id).size() < kMinimumIdBytes || toolkit_.IsChecked(Control::chk_CM)) {
     id = GetSecondaryMachineId(sources_);
+  }
+  // Never a different code in silence: without the rights a source needs,
+  // the user is told how to get them instead.
+  if (const std::string shortfall = sources_.TakeRightsShortfall(); !shortfall.empty()) {
+    toolkit_.ShowRefusal(texts::kPromptCaption, texts::RightsMissing(shortfall));
+    return OkOutcome::RightsMissing;
   }
 
   // The identifier goes in as composed; the name is read and trimmed again.

@@ -17,6 +17,7 @@ enum class OkOutcome {
   Declined,          // the confirmation was not answered Yes
   NameTooShort,      // fewer than 5 bytes after trimming
   NameNotEncodable,  // a character the ANSI code page cannot hold
+  RightsMissing,     // a hardware identifier needs rights the process lacks
   CodeMade,
 };
 

@@ -66,6 +66,12 @@ inline std::string NameNotEncodable(std::string_view character, std::string_view
   return "用户名中的字符“" + std::string(character) + "”(" + std::string(codePointLabel) +
          ")无法用本机代码页 " + std::string(codePage) + " 表示，请改用其他字符！";
 }
+// A hardware identifier that needs rights this process lacks: a code made
+// without it would not be this machine's usual code.
+inline std::string RightsMissing(std::string_view detail) {
+  return "无法读取本机的硬件标识：权限不足（" + std::string(detail) +
+         "）。请以管理员身份（root，例如 sudo）重新运行本程序。";
+}
 inline std::string NameNotReadable(std::string_view detail) {
   return "无法读取用户名：" + std::string(detail);
 }

@@ -1,5 +1,7 @@
 #include "machineid/platform_sources.h"
 
+#include <utility>
+
 #include "machineid/CnHardWareInfo.h"
 #include "machineid/drive_queries.h"
 
@@ -10,14 +12,28 @@ PlatformMachineIdSources::PlatformMachineIdSources(PlatformSeams& platform, Port
                                                    std::uint32_t platformFamily)
     : platform_(platform), ports_(ports), cnIpUnit_(cnIpUnit), platformFamily_(platformFamily) {}
 
+void PlatformMachineIdSources::NoteRights() {
+  if (platform_.device.LastFailure() == DeviceFailure::kNoRights && rightsShortfall_.empty()) {
+    rightsShortfall_ = platform_.device.LastFailureDetail();
+  }
+}
+
+std::string PlatformMachineIdSources::TakeRightsShortfall() {
+  return std::exchange(rightsShortfall_, std::string());
+}
+
 DriveIdentity PlatformMachineIdSources::ReadDriveIdentity(int driveIndex) {
-  return mc::ReadDriveIdentity({platform_.device, ports_, platformFamily_},
-                               static_cast<std::uint16_t>(driveIndex));
+  DriveIdentity identity = mc::ReadDriveIdentity({platform_.device, ports_, platformFamily_},
+                                                 static_cast<std::uint16_t>(driveIndex));
+  NoteRights();
+  return identity;
 }
 
 std::string PlatformMachineIdSources::ReadScsiUnitSerial(int driveIndex) {
-  return mc::ReadScsiUnitSerial({platform_.device, ports_, platformFamily_},
-                                static_cast<std::uint16_t>(driveIndex));
+  std::string serial = mc::ReadScsiUnitSerial({platform_.device, ports_, platformFamily_},
+                                              static_cast<std::uint16_t>(driveIndex));
+  NoteRights();
+  return serial;
 }
 
 std::string PlatformMachineIdSources::ReadAdapterAddress() {
@@ -36,12 +52,21 @@ std::uint32_t PlatformFamily() {
   return family;
 }
 
+PortSeam& SystemPorts() {
+  static FloatingBusPorts ports;
+  return ports;
+}
+
+const CnIpUnit& SystemCnIpUnit() {
+  static CnIpUnit unit(SystemPlatform().modules);
+  return unit;
+}
+
 MachineIdSources& SystemMachineIdSources() {
   // The units start in order on first use and end when the program does.
-  static FloatingBusPorts ports;
   static const std::uint32_t family = PlatformFamily();
-  static CnIpUnit cnIpUnit(SystemPlatform().modules);
-  static PlatformMachineIdSources sources(SystemPlatform(), ports, cnIpUnit, family);
+  static PlatformMachineIdSources sources(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
+                                          family);
   return sources;
 }
 

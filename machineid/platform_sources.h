@@ -22,15 +22,24 @@ class PlatformMachineIdSources final : public MachineIdSources {
   std::string ReadScsiUnitSerial(int driveIndex) override;
   std::string ReadAdapterAddress() override;
   std::string ReadFirstProcessorId() override;
+  std::string TakeRightsShortfall() override;
 
  private:
+  void NoteRights();
+
   PlatformSeams& platform_;
   PortSeam& ports_;
   const CnIpUnit& cnIpUnit_;
   std::uint32_t platformFamily_;
+  std::string rightsShortfall_;
 };
 
 // dwPlatformId of the running system, read once, at the first call.
 std::uint32_t PlatformFamily();
+
+// The running system's ports of the 9x drive query and the adapter
+// address unit, started on first use.
+PortSeam& SystemPorts();
+const CnIpUnit& SystemCnIpUnit();
 
 }  // namespace mc

@@ -29,6 +29,12 @@ class MachineIdSources {
   // P: one processor-identifier object created, the first processor's
   // identifier read once, released. 32 upper-case hex digits, or empty.
   virtual std::string ReadFirstProcessorId() = 0;
+
+  // What a query asked since the last call could not read for lack of
+  // rights, and how to get them; empty when nothing was refused for that.
+  // An identifier composed without it would differ from the one a process
+  // with the rights composes, so the dialog makes no code then.
+  virtual std::string TakeRightsShortfall() { return {}; }
 };
 
 // The sources of the machine the program runs on: the hardware queries

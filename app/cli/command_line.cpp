@@ -43,7 +43,8 @@ constexpr std::string_view kHelp =
     "  1  未确认此电脑 / the computer was not confirmed\n"
     "  2  用法错误 / usage error\n"
     "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
-    "  4  用户名含有无法表示的字符 / name not representable in code page 936\n";
+    "  4  用户名含有无法表示的字符 / name not representable in code page 936\n"
+    "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n";
 
 struct Arguments {
   bool yes = false;
@@ -90,6 +91,7 @@ int ExitCodeOf(OkOutcome outcome) {
     case OkOutcome::Declined: return kExitDeclined;
     case OkOutcome::NameTooShort: return kExitNameTooShort;
     case OkOutcome::NameNotEncodable: return kExitNameNotEncodable;
+    case OkOutcome::RightsMissing: return kExitRightsMissing;
     case OkOutcome::CodeMade: return kExitSuccess;
   }
   return kExitUsage;

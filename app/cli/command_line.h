@@ -16,6 +16,7 @@ enum CliExitCode : int {
   kExitUsage = 2,             // unknown option, missing value, ...
   kExitNameTooShort = 3,      // fewer than 5 bytes after trimming
   kExitNameNotEncodable = 4,  // a character the ANSI code page cannot hold
+  kExitRightsMissing = 5,     // a hardware identifier needs more rights
 };
 
 // Runs machinecode with `args` (program name excluded). Interactive when

@@ -158,6 +158,18 @@ TEST_F(DialogTest, ANameTheCodePageCannotHoldIsRefusedNamingTheCharacter) {
   EXPECT_EQ(toolkit.texts[Control::edt], "");
 }
 
+TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
+  sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
+  EXPECT_EQ(PressOk("abcde"), OkOutcome::RightsMissing);
+  ASSERT_EQ(toolkit.events.size(), 2u);
+  EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                   texts::RightsMissing(
+                                       "no rights to /dev/sda for ATA IDENTIFY (run as root)"));
+  EXPECT_EQ(toolkit.texts[Control::edt], "");
+  EXPECT_EQ(toolkit.clipboard, "");
+  EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel1));
+}
+
 TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
   toolkit.texts[Control::edt] = "hJ2YkB";
   toolkit.texts[Control::Edit1] = "typed over";  // the setting is copied, not the box

@@ -113,5 +113,23 @@ TEST(PlatformSources, SecondaryIdentifierThroughTheRealQueries) {
   }
 }
 
+TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
+  FakeMachine machine;
+  machine.device.failure = DeviceFailure::kNoRights;
+  machine.device.failureDetail = "no rights to /dev/sda";
+  machine.SetUnitSerial("UNIT-SERIAL-0001");  // readable, but the drive's identity was not
+  const CnIpUnit unit(machine.modules);
+  PlatformMachineIdSources sources(machine.seams, machine.ports, unit, kPlatformWin32NT);
+  EXPECT_EQ(GetPrimaryMachineId(sources), "UNIT-SERIAL-0001");
+  EXPECT_EQ(sources.TakeRightsShortfall(), "no rights to /dev/sda");
+  EXPECT_EQ(sources.TakeRightsShortfall(), "");
+
+  FakeMachine refused;  // refused for another reason: no shortfall
+  const CnIpUnit unit2(refused.modules);
+  PlatformMachineIdSources sources2(refused.seams, refused.ports, unit2, kPlatformWin32NT);
+  GetPrimaryMachineId(sources2);
+  EXPECT_EQ(sources2.TakeRightsShortfall(), "");
+}
+
 }  // namespace
 }  // namespace mc

@@ -37,6 +37,10 @@ class FakeDevice final : public DeviceSeam {
   // the start of the output buffer.
   std::map<std::uint32_t, std::optional<std::vector<std::uint8_t>>> replies;
 
+  // What LastFailure reports after a failed open or request.
+  DeviceFailure failure = DeviceFailure::kRefused;
+  std::string failureDetail = "refused";
+
   std::vector<std::string> openedPaths;
   std::vector<std::uint32_t> accesses, shares;
   std::vector<Request> requests;
@@ -47,7 +51,11 @@ class FakeDevice final : public DeviceSeam {
     openedPaths.emplace_back(path);
     accesses.push_back(access);
     shares.push_back(share);
-    if (!opens) return kInvalidHandle;
+    last_ = DeviceFailure::kNone;
+    if (!opens) {
+      last_ = failure;
+      return kInvalidHandle;
+    }
     const Handle handle = nextHandle_++;
     openHandles.insert(handle);
     return handle;
@@ -57,8 +65,12 @@ class FakeDevice final : public DeviceSeam {
     if (openHandles.count(device) == 0) throw std::logic_error("request on a closed device");
     const auto* bytes = static_cast<const std::uint8_t*>(in);
     requests.push_back({code, std::vector<std::uint8_t>(bytes, bytes + inSize), outSize});
+    last_ = DeviceFailure::kNone;
     const auto reply = replies.find(code);
-    if (reply == replies.end() || !reply->second) return false;
+    if (reply == replies.end() || !reply->second) {
+      last_ = failure;
+      return false;
+    }
     const std::vector<std::uint8_t>& data = *reply->second;
     if (!data.empty()) std::memcpy(out, data.data(), std::min<std::size_t>(data.size(), outSize));
     returned = static_cast<std::uint32_t>(data.size());
@@ -68,9 +80,14 @@ class FakeDevice final : public DeviceSeam {
     if (openHandles.erase(device) == 0) throw std::logic_error("closing a device twice");
     ++closes;
   }
+  DeviceFailure LastFailure() const override { return last_; }
+  std::string LastFailureDetail() const override {
+    return last_ == DeviceFailure::kNone ? "" : failureDetail;
+  }
 
  private:
   Handle nextHandle_ = 100;
+  DeviceFailure last_ = DeviceFailure::kNone;
 };
 
 class FakeModules final : public ModuleSeam {

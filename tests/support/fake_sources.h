@@ -2,7 +2,9 @@
 // so a test can tell which sources were asked, how often and in what order.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machineid/sources.h"
@@ -29,6 +31,12 @@ class FakeSources final : public MachineIdSources {
   std::string ReadFirstProcessorId() override {
     calls.push_back("processor");
     return processor;
+  }
+  // Reported once, after the first drive query.
+  std::string rightsShortfall;
+  std::string TakeRightsShortfall() override {
+    const bool asked = std::find(calls.begin(), calls.end(), "drive0") != calls.end();
+    return asked ? std::exchange(rightsShortfall, std::string()) : std::string();
   }
 };
 

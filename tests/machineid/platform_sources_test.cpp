@@ -125,6 +125,7 @@ TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
   EXPECT_EQ(sources.TakeRightsShortfall(), "");
 
   FakeMachine refused;  // refused for another reason: no shortfall
+  refused.SetAdapter(true);
   const CnIpUnit unit2(refused.modules);
   PlatformMachineIdSources sources2(refused.seams, refused.ports, unit2, kPlatformWin32NT);
   GetPrimaryMachineId(sources2);

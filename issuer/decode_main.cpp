@@ -7,6 +7,7 @@
 
 #include "branding.h"
 #include "issuer/decoded_code.h"
+#include "text/showable.h"
 #include "machinecode/decrypt.h"
 
 namespace {

@@ -1,9 +1,6 @@
 #include "issuer/decoded_code.h"
 
-#include <cstdio>
-
 #include "machinecode/decrypt.h"
-#include "text/codepage.h"
 
 namespace mc {
 
@@ -14,73 +11,6 @@ DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key) {
     throw MachineCodeFormatError("the decoded text holds no \"#*\" separator (wrong key?)", 0);
   }
   return {text.substr(0, separator), text.substr(separator + 2)};
-}
-
-namespace {
-
-std::string HexEscape(unsigned char byte) {
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  return escape;
-}
-
-// Backslashes and control characters of converted text, escaped.
-std::string EscapeAscii(std::string_view utf8) {
-  std::string escaped;
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      escaped += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escaped += HexEscape(byte);
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
-
-std::string ShowableUtf8(std::string_view ansi) {
-  std::string shown;
-  std::size_t i = 0;
-  while (i < ansi.size()) {
-    try {
-      shown += EscapeAscii(AnsiToUtf8(ansi.substr(i)));
-      break;
-    } catch (const TextConversionError& e) {
-      // Everything before the faulty byte converts; the byte is escaped and
-      // the conversion goes on after it.
-      shown += EscapeAscii(AnsiToUtf8(ansi.substr(i, e.offset())));
-      shown += HexEscape(static_cast<unsigned char>(ansi[i + e.offset()]));
-      i += e.offset() + 1;
-    }
-  }
-  return shown;
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string json = "\"";
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-          json += escape;
-        } else {
-          json += c;
-        }
-    }
-  }
-  return json + "\"";
 }
 
 }  // namespace mc

@@ -17,12 +17,4 @@ struct DecodedMachineCode {
 // MachineCodeFormatError for a malformed code or one without "#*".
 DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key);
 
-// ANSI bytes as UTF-8 for showing; a byte that is no character of the code
-// page (a drive may report any byte) is written as \xNN, and a backslash as
-// "\\", so the text stays unambiguous.
-std::string ShowableUtf8(std::string_view ansi);
-
-// A JSON string literal, quotes included.
-std::string JsonString(std::string_view utf8);
-
 }  // namespace mc

@@ -1,0 +1,31 @@
+#include "text/showable.h"
+
+#include <gtest/gtest.h>
+
+namespace mc {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ShowableUtf8, ConvertsTheCodePageAndEscapesTheRest) {
+  struct Case {
+    std::string ansi, shown;
+  } cases[] = {
+      {"", ""},
+      {"\xD5\xC5\xC8\xFD", "张三"},
+      {"a\\b", "a\\\\b"},
+      {"\xFF", "\\xFF"},
+      {"ab\xD5", "ab\\xD5"},                 // a lead byte at the end
+      {"\xFF\xD5\xC5\xFF", "\\xFF张\\xFF"},
+      {"A\x00\t\x7F"s, "A\\x00\\x09\\x7F"},
+      {"\x95\x5C", "昞"},                    // a trail byte 0x5C is no backslash
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowableUtf8(c.ansi), c.shown) << c.shown;
+}
+
+TEST(JsonString, EscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\x01张"), "\"a\\\"b\\\\c\\n\\u0001张\"");
+}
+
+}  // namespace
+}  // namespace mc

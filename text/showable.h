@@ -1,0 +1,17 @@
+// Texts of the machine-code road made fit to show or to put into JSON.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mc {
+
+// ANSI bytes as UTF-8 for showing; a byte that is no character of the code
+// page (a drive may report any byte) is written as \xNN, and a backslash as
+// "\\", so the text stays unambiguous.
+std::string ShowableUtf8(std::string_view ansi);
+
+// A JSON string literal, quotes included.
+std::string JsonString(std::string_view utf8);
+
+}  // namespace mc

@@ -46,7 +46,7 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   // The primary is always asked first, also when the check box is set.
   sources_.TakeRightsShortfall();
   std::string id = GetPrimaryMachineId(sources_);
-  if (Trim(id).size() < kMinimumIdBytes || toolkit_.IsChecked(Control::chk_CM)) {
+  if (!IsUsablePrimaryId(id) || toolkit_.IsChecked(Control::chk_CM)) {
     id = GetSecondaryMachineId(sources_);
   }
   // Never a different code in silence: without the rights a source needs,

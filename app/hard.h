@@ -25,7 +25,6 @@ class Tfrm_getuserinfo {
  public:
   static constexpr int kHintHidePauseMs = 30000;
   static constexpr std::size_t kMinimumNameBytes = 5;
-  static constexpr std::size_t kMinimumIdBytes = 5;
 
   explicit Tfrm_getuserinfo(DialogToolkit& toolkit,
                             MachineIdSources& sources = SystemMachineIdSources());

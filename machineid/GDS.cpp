@@ -34,6 +34,10 @@ std::string GetPrimaryMachineId(MachineIdSources& sources) {
   return CopyChars(r, 1, kFallbackLength);
 }
 
+bool IsUsablePrimaryId(const std::string& primary) {
+  return Trim(primary).size() >= kMinimumPrimaryIdBytes;
+}
+
 std::string GetSecondaryMachineId(MachineIdSources& sources) {
   const std::string p = RemoveAll(RemoveAll(sources.ReadFirstProcessorId(), '0'), 'F');
   return p + "_" + sources.ReadAdapterAddress();

@@ -15,6 +15,11 @@ namespace mc {
 std::string GetPrimaryMachineId();
 std::string GetPrimaryMachineId(MachineIdSources& sources);
 
+// Whether a primary identifier is long enough to be used: at least 5 bytes
+// once trimmed. Shorter ones give way to the secondary identifier.
+inline constexpr std::size_t kMinimumPrimaryIdBytes = 5;
+bool IsUsablePrimaryId(const std::string& primary);
+
 // Processor id without its 0 and F digits, "_", adapter address.
 std::string GetSecondaryMachineId();
 std::string GetSecondaryMachineId(MachineIdSources& sources);

@@ -5,10 +5,12 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/cli/explain_report.h"
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
 #include "app/texts.h"
 #include "branding.h"
+#include "machineid/platform_sources.h"
 
 namespace mc {
 
@@ -21,16 +23,24 @@ constexpr std::string_view kHelp =
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
     "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
+    "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
+    "      --json         与 --explain 相同，以 JSON 输出\n"
     "  -h, --help         显示本说明\n"
     "      --version      显示版本\n"
     "\n"
+    "       machinecode --explain [--json] [--special]\n"
+    "\n"
     "Usage: machinecode [--yes] [--name NAME] [--special]\n"
+    "       machinecode --explain [--json] [--special]\n"
     "Makes the machine code of this computer for the name to register.\n"
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
     "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
     "                     a Chinese character counts 2)\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
+    "  -e, --explain      show each source of the machine identifier with its value\n"
+    "                     or why it is empty, and the rule used (makes no code)\n"
+    "      --json         the same as --explain, as JSON\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
@@ -51,6 +61,8 @@ struct Arguments {
   bool special = false;
   bool help = false;
   bool version = false;
+  bool explain = false;
+  bool json = false;
   std::optional<std::string> name;
 };
 
@@ -66,6 +78,10 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       parsed.help = true;
     } else if (arg == "--version") {
       parsed.version = true;
+    } else if (arg == "-e" || arg == "--explain") {
+      parsed.explain = true;
+    } else if (arg == "--json") {
+      parsed.json = parsed.explain = true;
     } else if (arg == "-n" || arg == "--name") {
       if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个名字 / option " + arg + " needs a value";
       parsed.name = args[++i];
@@ -99,8 +115,15 @@ int ExitCodeOf(OkOutcome outcome) {
 
 }  // namespace
 
+MachineAccess SystemMachineAccess() {
+  return {SystemMachineIdSources(), [] {
+            return ExplainMachineId(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
+                                    PlatformFamily());
+          }};
+}
+
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err, bool stdinIsTerminal, MachineIdSources& sources) {
+                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine) {
   Arguments parsed;
   if (const std::string error = Parse(args, parsed); !error.empty()) {
     err << "machinecode: " << error << "\n(machinecode --help)\n";
@@ -114,6 +137,15 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     out << "machinecode " << MACHINECODE_VERSION << "\n";
     return kExitSuccess;
   }
+  if (parsed.explain) {
+    const MachineIdExplanation explanation = machine.explain();
+    if (parsed.json) {
+      PrintExplanationJson(explanation, parsed.special, out);
+    } else {
+      PrintExplanation(explanation, parsed.special, out);
+    }
+    return kExitSuccess;
+  }
 
   const bool interactive = stdinIsTerminal && !(parsed.yes && parsed.name);
   // Without a terminal the name must come with the call; the confirmation
@@ -125,7 +157,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   }
 
   TerminalToolkit toolkit(in, out, err, {.assumeYes = parsed.yes, .interactive = interactive});
-  Tfrm_getuserinfo form(toolkit, sources);
+  Tfrm_getuserinfo form(toolkit, machine.sources);
   form.FormCreate();
   if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
   toolkit.SetChecked(Control::chk_CM, parsed.special);

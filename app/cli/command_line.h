@@ -1,10 +1,12 @@
 // machinecode: the main dialog on a terminal.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "machineid/explain.h"
 #include "machineid/sources.h"
 
 namespace mc {
@@ -19,10 +21,18 @@ enum CliExitCode : int {
   kExitRightsMissing = 5,     // a hardware identifier needs more rights
 };
 
+// What the command line reads the machine through.
+struct MachineAccess {
+  MachineIdSources& sources;
+  std::function<MachineIdExplanation()> explain;
+};
+
+// This machine's sources and their explanation.
+MachineAccess SystemMachineAccess();
+
 // Runs machinecode with `args` (program name excluded). Interactive when
 // standard input is a terminal and something is left to ask.
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err, bool stdinIsTerminal,
-                      MachineIdSources& sources = SystemMachineIdSources());
+                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine);
 
 }  // namespace mc

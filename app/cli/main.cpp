@@ -8,5 +8,6 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0);
+  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+                               mc::SystemMachineAccess());
 }

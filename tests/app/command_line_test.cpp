@@ -30,7 +30,8 @@ CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::s
   sources.processor = testing::kProcessor;
   std::istringstream in(input);
   std::ostringstream out, err;
-  const int exitCode = RunMachineCodeCli(args, in, out, err, terminal, sources);
+  const int exitCode = RunMachineCodeCli(args, in, out, err, terminal,
+                                         {sources, [] { return MachineIdExplanation{}; }});
   return {exitCode, out.str(), err.str()};
 }
 
@@ -100,6 +101,39 @@ TEST(CommandLine, AtTheTerminalNoOrTheEndOfInputStops) {
   const CliRun ended = RunCli({"--yes"}, true, "abc\n");  // no second name comes
   EXPECT_EQ(ended.exitCode, kExitNameTooShort);
   EXPECT_THAT(ended.out, Not(HasSubstr("请复制")));
+}
+
+MachineIdExplanation CannedExplanation() {
+  MachineIdExplanation e;
+  e.sources = {{"S", "drive serial", "", "no rights: no rights to /dev/sda", {}, ""},
+               {"U", "unit serial", "\xFF" "ABC", "", {}, ""},
+               {"P", "processor", "000306A9", "", std::string("000306A8"), "EAX changed"}};
+  e.primaryRule = "unit serial number (U)";
+  e.primary = "ABCDEFGHIJ";
+  e.secondary = "36A9_";
+  e.rightsShortfall = "no rights to /dev/sda";
+  return e;
+}
+
+TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
+  testing::FakeSources sources;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const MachineAccess machine{sources, CannedExplanation};
+  ASSERT_EQ(RunMachineCodeCli({"--explain"}, in, out, err, false, machine), kExitSuccess);
+  EXPECT_THAT(out.str(), HasSubstr("empty: no rights: no rights to /dev/sda"));
+  EXPECT_THAT(out.str(), HasSubstr("\"\\xFFABC\""));
+  EXPECT_THAT(out.str(), HasSubstr("differs between two readings (EAX changed)"));
+  EXPECT_THAT(out.str(), HasSubstr("identifier used: the primary"));
+  EXPECT_THAT(out.str(), HasSubstr("rights missing"));
+  EXPECT_TRUE(sources.calls.empty());
+
+  std::ostringstream json;
+  ASSERT_EQ(RunMachineCodeCli({"--json", "--special"}, in, json, err, false, machine), kExitSuccess);
+  EXPECT_THAT(json.str(), HasSubstr("\"identifier_used\": \"secondary\""));
+  EXPECT_THAT(json.str(), HasSubstr("\"identifier\": \"36A9_\""));
+  EXPECT_THAT(json.str(), HasSubstr("\"second_reading\": \"000306A8\""));
+  EXPECT_THAT(json.str(), HasSubstr("\"rights_missing\": \"no rights to /dev/sda\""));
 }
 
 TEST(CommandLine, HelpIsInChineseAndEnglishAndNamesTheExitCodes) {

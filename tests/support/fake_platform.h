@@ -134,13 +134,16 @@ class FakeUuids final : public UuidSeam {
     Uuid uuid;
   };
   std::vector<Answer> answers;  // one per call, in order
+  bool cycle = false;           // start again from the first answer when they run out
   std::vector<ModuleSeam::EntryPoint> generators;
 
   std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override {
     generators.push_back(generator);
-    if (generators.size() > answers.size()) throw std::logic_error("unexpected UUID call");
-    uuid = answers[generators.size() - 1].uuid;
-    return answers[generators.size() - 1].status;
+    std::size_t call = generators.size() - 1;
+    if (cycle && !answers.empty()) call %= answers.size();
+    if (call >= answers.size()) throw std::logic_error("unexpected UUID call");
+    uuid = answers[call].uuid;
+    return answers[call].status;
   }
 
   // A UUID with `node` in bytes 10 to 15 and `seed` elsewhere.

@@ -1,0 +1,288 @@
+#include "machineid/explain.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machineid/CnHardWareInfo.h"
+#include "machineid/GDS.h"
+#include "machineid/drive_queries.h"
+#include "machineid/drive_requests.h"
+#include "machineid/platform_sources.h"
+
+namespace mc {
+
+namespace {
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+// Passes every call on and keeps what the last open and request gave.
+class WatchedDevice final : public DeviceSeam {
+ public:
+  explicit WatchedDevice(DeviceSeam& inner) : inner_(inner) {}
+
+  bool opened = false, requestAnswered = false;
+  std::string failure;
+  std::vector<std::uint8_t> reply;
+
+  Handle Open(std::string_view path, std::uint32_t access, std::uint32_t share) override {
+    opened = requestAnswered = false;
+    failure.clear();
+    const Handle handle = inner_.Open(path, access, share);
+    opened = handle != kInvalidHandle;
+    if (!opened) failure = Describe("the drive did not open");
+    return handle;
+  }
+  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
+                 void* out, std::uint32_t outSize, std::uint32_t& returned) override {
+    requestAnswered = inner_.IoControl(device, code, in, inSize, out, outSize, returned);
+    if (requestAnswered) {
+      const auto* bytes = static_cast<const std::uint8_t*>(out);
+      reply.assign(bytes, bytes + outSize);
+    } else {
+      failure = Describe("request refused");
+    }
+    return requestAnswered;
+  }
+  void Close(Handle device) override { inner_.Close(device); }
+  DeviceFailure LastFailure() const override { return inner_.LastFailure(); }
+  std::string LastFailureDetail() const override { return inner_.LastFailureDetail(); }
+
+ private:
+  std::string Describe(const char* otherwise) const {
+    const std::string detail = inner_.LastFailureDetail();
+    const std::string suffix = detail.empty() ? "" : ": " + detail;
+    switch (inner_.LastFailure()) {
+      case DeviceFailure::kNoDevice: return "no device" + suffix;
+      case DeviceFailure::kNoRights: return "no rights" + suffix;
+      case DeviceFailure::kRefused: return "request refused" + suffix;
+      case DeviceFailure::kNone: break;
+    }
+    return otherwise + suffix;
+  }
+  DeviceSeam& inner_;
+};
+
+class WatchedModules final : public ModuleSeam {
+ public:
+  explicit WatchedModules(ModuleSeam& inner) : inner_(inner) {}
+  std::vector<std::string> notLoaded, notFound;
+  Handle Load(std::string_view name) override {
+    const Handle handle = inner_.Load(name);
+    if (handle == 0) notLoaded.emplace_back(name);
+    return handle;
+  }
+  EntryPoint Resolve(Handle module, std::string_view name) override {
+    const EntryPoint entry = inner_.Resolve(module, name);
+    if (entry == nullptr) notFound.emplace_back(name);
+    return entry;
+  }
+  void Free(Handle module) override { inner_.Free(module); }
+
+ private:
+  ModuleSeam& inner_;
+};
+
+class WatchedUuids final : public UuidSeam {
+ public:
+  explicit WatchedUuids(UuidSeam& inner) : inner_(inner) {}
+  std::vector<std::int32_t> statuses;
+  std::vector<Uuid> uuids;
+  std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override {
+    statuses.push_back(inner_.Generate(generator, uuid));
+    uuids.push_back(uuid);
+    return statuses.back();
+  }
+
+ private:
+  UuidSeam& inner_;
+};
+
+class WatchedProcessors final : public ProcessorSeam {
+ public:
+  explicit WatchedProcessors(ProcessorSeam& inner) : inner_(inner) {}
+  bool maskRead = true, firstSelected = true;
+  int selections = 0;
+
+  std::uint32_t ProcessorCount() override { return inner_.ProcessorCount(); }
+  bool GetAffinityMask(std::uint64_t& process, std::uint64_t& system) override {
+    maskRead = inner_.GetAffinityMask(process, system);
+    return maskRead;
+  }
+  bool SetAffinityMask(std::uint64_t mask) override {
+    const bool ok = inner_.SetAffinityMask(mask);
+    if (selections++ == 0) firstSelected = ok;
+    return ok;
+  }
+  bool HasCpuId() override { return inner_.HasCpuId(); }
+  CpuIdRegisters CpuIdLeaf1() override { return inner_.CpuIdLeaf1(); }
+
+ private:
+  ProcessorSeam& inner_;
+};
+
+// One reading of all five sources, each with the reason it is empty.
+struct Reading {
+  std::string values[5];
+  std::string reasons[5];
+  std::string primaryRule;
+  std::string primary, secondary, rightsShortfall;
+};
+
+// Records which sources the composition asks for, to name its rule.
+class AskedSources final : public MachineIdSources {
+ public:
+  explicit AskedSources(MachineIdSources& inner) : inner_(inner) {}
+  bool unitAsked = false, fallbackAsked = false;
+  DriveIdentity ReadDriveIdentity(int i) override { return inner_.ReadDriveIdentity(i); }
+  std::string ReadScsiUnitSerial(int i) override {
+    unitAsked = true;
+    return inner_.ReadScsiUnitSerial(i);
+  }
+  std::string ReadAdapterAddress() override {
+    fallbackAsked = true;
+    return inner_.ReadAdapterAddress();
+  }
+  std::string ReadFirstProcessorId() override { return inner_.ReadFirstProcessorId(); }
+  std::string TakeRightsShortfall() override { return inner_.TakeRightsShortfall(); }
+
+ private:
+  MachineIdSources& inner_;
+};
+
+Reading ReadOnce(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& unit,
+                 std::uint32_t family) {
+  Reading reading;
+  WatchedDevice device(platform.device);
+  const DriveQuerySeams drive{device, ports, family};
+  const auto familyReason = [&]() -> std::string {
+    if (family == kPlatformWin32Windows) return "the 9x family has no such request";
+    return "platform family " + std::to_string(family) + " has no drive requests";
+  };
+
+  const DriveIdentity identity = ReadDriveIdentity(drive, 0);
+  reading.values[0] = identity.serial;
+  reading.values[1] = identity.model;
+  std::string driveReason;
+  if (family != kPlatformWin32NT && family != kPlatformWin32Windows) {
+    driveReason = familyReason();
+  } else if (family == kPlatformWin32Windows) {
+    driveReason = "the controller did not answer";
+  } else if (!device.failure.empty()) {
+    driveReason = device.failure;
+  }
+  reading.reasons[0] = driveReason.empty() ? "the identify data holds no serial number" : driveReason;
+  reading.reasons[1] = driveReason.empty() ? "the identify data holds no model" : driveReason;
+  if (family == kPlatformWin32Windows) reading.reasons[1] = "the 9x family's query gives no model";
+
+  reading.values[2] = ReadScsiUnitSerial(drive, 0);
+  if (family != kPlatformWin32NT) {
+    reading.reasons[2] = familyReason();
+  } else if (!device.failure.empty()) {
+    reading.reasons[2] = device.failure;
+  } else if (device.reply.size() >= kScsiOutputSize &&
+             device.reply[kScsiDataOffset + 1] != kUnitSerialNumberPage) {
+    reading.reasons[2] = "reply for another page (" + Hex(device.reply[kScsiDataOffset + 1], 2) + ")";
+  } else {
+    reading.reasons[2] = "page length 0";
+  }
+
+  WatchedModules modules(platform.modules);
+  WatchedUuids uuids(platform.uuid);
+  {
+    const TCnIp ip(nullptr, {modules, uuids, platform.sockets, unit, family});
+    reading.values[3] = ip.Mac_Address();
+  }
+  if (!modules.notLoaded.empty()) {
+    reading.reasons[3] = modules.notLoaded.front() + " did not load";
+  } else if (!modules.notFound.empty()) {
+    reading.reasons[3] = "no " + modules.notFound.front() + " entry point";
+  } else if (!uuids.statuses.empty() && uuids.statuses.back() != 0) {
+    const std::int32_t status = uuids.statuses.back();
+    reading.reasons[3] = std::string("UUID status ") + std::to_string(status) + " on the " +
+                         (uuids.statuses.size() == 1 ? "first" : "second") + " call" +
+                         (status == 1824 ? " (RPC_S_UUID_LOCAL_ONLY: no network adapter)" : "");
+  } else {
+    reading.reasons[3] = "the two UUIDs' nodes differ: no stable adapter address";
+  }
+
+  WatchedProcessors processors(platform.processors);
+  std::int32_t processorCount = 0;
+  {
+    const TCnCpuId cpu(processors);
+    reading.values[4] = cpu.FirstProcessorId();
+    processorCount = cpu.ProcessorCount();
+  }
+  reading.reasons[4] = processorCount <= 0        ? "no processors reported"
+                       : !processors.maskRead     ? "the process affinity mask cannot be read"
+                       : !processors.firstSelected ? "processor 0 cannot be selected"
+                                                   : "processor 0 has no CPUID";
+
+  // The rule, by what the real composition asks for.
+  PlatformSeams watched{platform.version, device, platform.modules, platform.uuid,
+                        platform.sockets, platform.processors};
+  PlatformMachineIdSources sources(watched, ports, unit, family);
+  AskedSources asked(sources);
+  reading.primary = GetPrimaryMachineId(asked);
+  reading.primaryRule = asked.fallbackAsked ? "fallback: unit serial, adapter address, processor (U, A, P)"
+                        : asked.unitAsked   ? "unit serial number (U)"
+                                            : "drive serial number and model (S, M)";
+  reading.rightsShortfall = sources.TakeRightsShortfall();
+  reading.secondary = GetSecondaryMachineId(sources);
+  return reading;
+}
+
+// Which registers of two processor identifiers differ, e.g. "EBX".
+std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
+  static constexpr const char* kNames[] = {"EAX", "EBX", "ECX", "EDX"};
+  std::string names;
+  for (int r = 0; r < 4; ++r) {
+    if (a.substr(8 * r, 8) != b.substr(8 * r, 8)) names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
+  }
+  return names;
+}
+
+constexpr const char* kKeys[] = {"S", "M", "U", "A", "P"};
+constexpr const char* kDescriptions[] = {
+    "serial number of physical drive 0",
+    "model of physical drive 0",
+    "unit serial number of physical drive 0 (SCSI page 0x80)",
+    "network adapter address (UUID node)",
+    "processor identifier (CPUID leaf 1 of processor 0)",
+};
+
+}  // namespace
+
+MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
+                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily) {
+  const Reading first = ReadOnce(platform, ports, cnIpUnit, platformFamily);
+  const Reading second = ReadOnce(platform, ports, cnIpUnit, platformFamily);
+
+  MachineIdExplanation explanation;
+  for (int i = 0; i < 5; ++i) {
+    SourceExplanation source;
+    source.key = kKeys[i];
+    source.description = kDescriptions[i];
+    source.value = first.values[i];
+    if (source.value.empty()) source.whyEmpty = first.reasons[i];
+    if (second.values[i] != first.values[i]) {
+      source.secondReading = second.values[i];
+      if (i == 4 && first.values[i].size() == 32 && second.values[i].size() == 32) {
+        source.difference = RegistersThatDiffer(first.values[i], second.values[i]) + " changed";
+      } else {
+        source.difference = "the value changed between two readings";
+      }
+    }
+    explanation.sources.push_back(source);
+  }
+  explanation.primaryRule = first.primaryRule;
+  explanation.primary = first.primary;
+  explanation.secondary = first.secondary;
+  explanation.rightsShortfall = first.rightsShortfall;
+  return explanation;
+}
+
+}  // namespace mc

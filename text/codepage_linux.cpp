@@ -101,12 +101,15 @@ std::string HexByte(unsigned char byte) {
                             "", 0, offset);
 }
 
-std::string AnsiToUtf16Bytes(std::string_view ansi) {
-  Iconv converter("UTF-16LE", kAnsiCharset);
-  std::string utf16;
-  const std::size_t done = converter.Convert(ansi, utf16);
-  if (done != ansi.size()) ThrowAnsiFailure(ansi, done);
-  return utf16;
+// All of `input` converted, or `fail` called with the offset where the
+// conversion stopped.
+template <typename Failure>
+std::string ConvertAll(const char* to, const char* from, std::string_view input, Failure fail) {
+  Iconv converter(to, from);
+  std::string output;
+  const std::size_t done = converter.Convert(input, output);
+  if (done != input.size()) fail(input, done);
+  return output;
 }
 
 }  // namespace
@@ -114,23 +117,15 @@ std::string AnsiToUtf16Bytes(std::string_view ansi) {
 std::string AnsiCodePageName() { return "936"; }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  Iconv converter(kAnsiCharset, "UTF-8");
-  std::string ansi;
-  const std::size_t done = converter.Convert(utf8, ansi);
-  if (done != utf8.size()) ThrowUtf8Failure(utf8, done);
-  return ansi;
+  return ConvertAll(kAnsiCharset, "UTF-8", utf8, ThrowUtf8Failure);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  Iconv converter("UTF-8", kAnsiCharset);
-  std::string utf8;
-  const std::size_t done = converter.Convert(ansi, utf8);
-  if (done != ansi.size()) ThrowAnsiFailure(ansi, done);
-  return utf8;
+  return ConvertAll("UTF-8", kAnsiCharset, ansi, ThrowAnsiFailure);
 }
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
-  const std::string bytes = AnsiToUtf16Bytes(ansi);
+  const std::string bytes = ConvertAll("UTF-16LE", kAnsiCharset, ansi, ThrowAnsiFailure);
   std::u16string utf16(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     utf16[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -146,13 +141,11 @@ std::string Utf16ToAnsi(std::u16string_view utf16) {
     bytes.push_back(static_cast<char>(unit & 0xFF));
     bytes.push_back(static_cast<char>(unit >> 8));
   }
-  Iconv toUtf8("UTF-8", "UTF-16LE");
-  std::string utf8;
-  const std::size_t done = toUtf8.Convert(bytes, utf8);
-  if (done != bytes.size()) {
-    throw TextConversionError("unpaired surrogate at UTF-16 index " + std::to_string(done / 2), "",
-                              0, done / 2);
-  }
+  const std::string utf8 =
+      ConvertAll("UTF-8", "UTF-16LE", bytes, [](std::string_view, std::size_t done) {
+        throw TextConversionError("unpaired surrogate at UTF-16 index " + std::to_string(done / 2),
+                                  "", 0, done / 2);
+      });
   return Utf8ToAnsi(utf8);
 }
 

@@ -1,0 +1,245 @@
+#include "qrcode/matrix_util.h"
+
+#include <cassert>
+
+namespace qr {
+
+namespace {
+
+constexpr std::uint8_t kFinderPattern[7][7] = {
+    {1, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0, 1}, {1, 0, 1, 1, 1, 0, 1}, {1, 0, 1, 1, 1, 0, 1},
+    {1, 0, 1, 1, 1, 0, 1}, {1, 0, 0, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 1},
+};
+constexpr std::uint8_t kAlignmentPattern[5][5] = {
+    {1, 1, 1, 1, 1}, {1, 0, 0, 0, 1}, {1, 0, 1, 0, 1}, {1, 0, 0, 0, 1}, {1, 1, 1, 1, 1},
+};
+constexpr std::uint8_t kRowSeparator[1][8] = {{0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr std::uint8_t kColumnSeparator[7][1] = {{0}, {0}, {0}, {0}, {0}, {0}, {0}};
+
+// Row/column coordinates of the alignment pattern centres, ISO/IEC 18004
+// Annex E table E.1, versions 1 to 40.
+constexpr std::int32_t kAlignmentCentres[40][7] = {
+    {-1, -1, -1, -1, -1, -1, -1},     {6, 18, -1, -1, -1, -1, -1},
+    {6, 22, -1, -1, -1, -1, -1},      {6, 26, -1, -1, -1, -1, -1},
+    {6, 30, -1, -1, -1, -1, -1},      {6, 34, -1, -1, -1, -1, -1},
+    {6, 22, 38, -1, -1, -1, -1},      {6, 24, 42, -1, -1, -1, -1},
+    {6, 26, 46, -1, -1, -1, -1},      {6, 28, 50, -1, -1, -1, -1},
+    {6, 30, 54, -1, -1, -1, -1},      {6, 32, 58, -1, -1, -1, -1},
+    {6, 34, 62, -1, -1, -1, -1},      {6, 26, 46, 66, -1, -1, -1},
+    {6, 26, 48, 70, -1, -1, -1},      {6, 26, 50, 74, -1, -1, -1},
+    {6, 30, 54, 78, -1, -1, -1},      {6, 30, 56, 82, -1, -1, -1},
+    {6, 30, 58, 86, -1, -1, -1},      {6, 34, 62, 90, -1, -1, -1},
+    {6, 28, 50, 72, 94, -1, -1},      {6, 26, 50, 74, 98, -1, -1},
+    {6, 30, 54, 78, 102, -1, -1},     {6, 28, 54, 80, 106, -1, -1},
+    {6, 32, 58, 84, 110, -1, -1},     {6, 30, 58, 86, 114, -1, -1},
+    {6, 34, 62, 90, 118, -1, -1},     {6, 26, 50, 74, 98, 122, -1},
+    {6, 30, 54, 78, 102, 126, -1},    {6, 26, 52, 78, 104, 130, -1},
+    {6, 30, 56, 82, 108, 134, -1},    {6, 34, 60, 86, 112, 138, -1},
+    {6, 30, 58, 86, 114, 142, -1},    {6, 34, 62, 90, 118, 146, -1},
+    {6, 30, 54, 78, 102, 126, 150},   {6, 24, 50, 76, 102, 128, 154},
+    {6, 28, 54, 80, 106, 132, 158},   {6, 32, 58, 84, 110, 136, 162},
+    {6, 26, 54, 82, 110, 138, 166},   {6, 30, 58, 86, 114, 142, 170},
+};
+
+// Positions (x, y) of the first copy of format bits 0 to 14.
+constexpr std::int32_t kFormatInfoPositions[15][2] = {
+    {8, 0}, {8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 7}, {8, 8},
+    {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
+};
+
+}  // namespace
+
+const std::int32_t* AlignmentCentres(std::int32_t version) {
+  assert(version >= 1 && version <= 40);
+  return kAlignmentCentres[version - 1];
+}
+
+bool TMaskUtil::MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y) {
+  switch (mask) {
+    case 0: return (x + y) % 2 == 0;
+    case 1: return y % 2 == 0;
+    case 2: return x % 3 == 0;
+    case 3: return (x + y) % 3 == 0;
+    case 4: return (x / 3 + y / 2) % 2 == 0;
+    case 5: return (x * y) % 2 + (x * y) % 3 == 0;
+    case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
+    case 7: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
+  }
+  assert(false && "masks are 0 to 7");
+  return false;
+}
+
+void TMatrixUtil::LayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
+                               std::int32_t version, std::int32_t mask, TByteMatrix& matrix) {
+  MarkAllUnset(matrix);
+  PlaceFunctionPatterns(version, matrix);
+  PlaceFormatInfo(level, mask, matrix);
+  PlaceVersionInfo(version, matrix);
+  PlaceDataBits(dataBits, mask, matrix);
+}
+
+void TMatrixUtil::MarkAllUnset(TByteMatrix& matrix) { matrix.Fill(TByteMatrix::kUnset); }
+
+void TMatrixUtil::PlaceFunctionPatterns(std::int32_t version, TByteMatrix& matrix) {
+  PlaceFindersAndSeparators(matrix);
+  PlaceDarkModule(matrix);
+  PlaceAlignmentPatterns(version, matrix);
+  PlaceTimingPatterns(matrix);
+}
+
+template <std::size_t Rows, std::size_t Columns>
+void TMatrixUtil::PlacePattern(const std::uint8_t (&pattern)[Rows][Columns], std::int32_t x,
+                               std::int32_t y, TByteMatrix& matrix) {
+  for (std::size_t row = 0; row < Rows; ++row) {
+    for (std::size_t column = 0; column < Columns; ++column) {
+      const auto cx = x + static_cast<std::int32_t>(column);
+      const auto cy = y + static_cast<std::int32_t>(row);
+      if (!IsUnset(matrix.Cell(cx, cy))) {
+        Failed = true;
+        return;
+      }
+      matrix.SetCell(cx, cy, static_cast<int>(pattern[row][column]));
+    }
+  }
+}
+
+void TMatrixUtil::PlaceFinderPattern(std::int32_t x, std::int32_t y, TByteMatrix& matrix) {
+  PlacePattern(kFinderPattern, x, y, matrix);
+}
+void TMatrixUtil::PlaceAlignmentPattern(std::int32_t x, std::int32_t y, TByteMatrix& matrix) {
+  PlacePattern(kAlignmentPattern, x, y, matrix);
+}
+void TMatrixUtil::PlaceRowSeparator(std::int32_t x, std::int32_t y, TByteMatrix& matrix) {
+  PlacePattern(kRowSeparator, x, y, matrix);
+}
+void TMatrixUtil::PlaceColumnSeparator(std::int32_t x, std::int32_t y, TByteMatrix& matrix) {
+  PlacePattern(kColumnSeparator, x, y, matrix);
+}
+
+void TMatrixUtil::PlaceFindersAndSeparators(TByteMatrix& matrix) {
+  const std::int32_t n = matrix.Width();
+  PlaceFinderPattern(0, 0, matrix);
+  PlaceFinderPattern(n - 7, 0, matrix);
+  PlaceFinderPattern(0, n - 7, matrix);
+  PlaceRowSeparator(0, 7, matrix);
+  PlaceRowSeparator(n - 8, 7, matrix);
+  PlaceRowSeparator(0, n - 8, matrix);
+  PlaceColumnSeparator(7, 0, matrix);
+  PlaceColumnSeparator(n - 8, 0, matrix);
+  PlaceColumnSeparator(7, n - 7, matrix);
+}
+
+void TMatrixUtil::PlaceDarkModule(TByteMatrix& matrix) {
+  const std::int32_t y = matrix.Height() - 8;
+  if (matrix.Cell(8, y) == 0) {
+    Failed = true;
+    return;
+  }
+  matrix.SetCell(8, y, 1);
+}
+
+void TMatrixUtil::PlaceAlignmentPatterns(std::int32_t version, TByteMatrix& matrix) {
+  if (version < 2) return;
+  const std::int32_t* centres = AlignmentCentres(version);
+  for (int i = 0; i < 7 && centres[i] >= 0; ++i) {
+    for (int j = 0; j < 7 && centres[j] >= 0; ++j) {
+      const std::int32_t y = centres[i], x = centres[j];
+      // Centres on the finder patterns are skipped: their cells are set.
+      if (IsUnset(matrix.Cell(x, y))) PlaceAlignmentPattern(x - 2, y - 2, matrix);
+    }
+  }
+}
+
+void TMatrixUtil::PlaceTimingPatterns(TByteMatrix& matrix) {
+  const std::int32_t n = matrix.Width();
+  for (std::int32_t i = 8; i <= n - 9; ++i) {
+    const int value = i % 2 == 0 ? 1 : 0;
+    if (IsUnset(matrix.Cell(i, 6))) matrix.SetCell(i, 6, value);
+    if (IsUnset(matrix.Cell(6, i))) matrix.SetCell(6, i, value);
+  }
+}
+
+std::int32_t TMatrixUtil::SignificantBits(std::uint32_t value) {
+  std::int32_t bits = 0;
+  for (; value != 0; value >>= 1) ++bits;
+  return bits;
+}
+
+std::uint32_t TMatrixUtil::BchRemainder(std::uint32_t value, std::uint32_t generator) {
+  const std::int32_t c = SignificantBits(generator);
+  value <<= c - 1;
+  while (SignificantBits(value) >= c) value ^= generator << (SignificantBits(value) - c);
+  return value;
+}
+
+void TMatrixUtil::FormatInfoBits(const TErrorCorrectionLevel& level, std::int32_t mask,
+                                 TBitArray& bits) {
+  const auto v = static_cast<std::uint32_t>(level.Indicator << 3 | mask);
+  bits.PushBits(v, 5);
+  bits.PushBits(BchRemainder(v, kFormatInfoGenerator), 10);
+  TBitArray maskBits;
+  maskBits.PushBits(kFormatInfoMask, 15);
+  bits.XorInto(maskBits);
+  if (bits.BitCount() != 15) Failed = true;
+}
+
+void TMatrixUtil::VersionInfoBits(std::int32_t version, TBitArray& bits) {
+  bits.PushBits(static_cast<std::uint32_t>(version), 6);
+  bits.PushBits(BchRemainder(static_cast<std::uint32_t>(version), kVersionInfoGenerator), 12);
+  if (bits.BitCount() != 18) Failed = true;
+}
+
+void TMatrixUtil::PlaceFormatInfo(const TErrorCorrectionLevel& level, std::int32_t mask,
+                                  TByteMatrix& matrix) {
+  TBitArray bits;
+  FormatInfoBits(level, mask, bits);
+  const std::int32_t n = matrix.Width();
+  for (std::int32_t k = 0; k < 15; ++k) {
+    const bool bit = bits.BitAt(14 - k);  // format bit k, of value 2^k
+    matrix.SetCell(kFormatInfoPositions[k][0], kFormatInfoPositions[k][1], bit);
+    if (k <= 7) {
+      matrix.SetCell(n - 1 - k, 8, bit);
+    } else {
+      matrix.SetCell(8, n - 15 + k, bit);
+    }
+  }
+}
+
+void TMatrixUtil::PlaceVersionInfo(std::int32_t version, TByteMatrix& matrix) {
+  if (version < 7) return;
+  TBitArray bits;
+  VersionInfoBits(version, bits);
+  const std::int32_t n = matrix.Width();
+  for (std::int32_t k = 0; k < 18; ++k) {
+    const bool bit = bits.BitAt(17 - k);  // version bit k, of value 2^k
+    matrix.SetCell(k / 3, n - 11 + k % 3, bit);
+    matrix.SetCell(n - 11 + k % 3, k / 3, bit);
+  }
+}
+
+void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TByteMatrix& matrix) {
+  const std::int32_t n = matrix.Width();
+  std::int32_t b = 0;
+  std::int32_t direction = -1;
+  std::int32_t x = n - 1;
+  std::int32_t y = n - 1;
+  while (x > 0) {
+    if (x == 6) x = 5;  // the pair steps over the vertical timing column
+    while (y >= 0 && y < n) {
+      for (std::int32_t cx : {x, x - 1}) {
+        if (!IsUnset(matrix.Cell(cx, y))) continue;
+        bool bit = false;  // remainder bits once the data have run out
+        if (b < dataBits.BitCount()) bit = dataBits.BitAt(b++);
+        if (TMaskUtil::MaskCondition(mask, cx, y)) bit = !bit;
+        matrix.SetCell(cx, y, bit);
+      }
+      y += direction;
+    }
+    direction = -direction;
+    y += direction;
+    x -= 2;
+  }
+  if (b != dataBits.BitCount()) Failed = true;
+}
+
+}  // namespace qr

@@ -1,0 +1,43 @@
+#include "qrcode/byte_matrix.h"
+
+#include <gtest/gtest.h>
+
+namespace qr {
+namespace {
+
+TEST(TByteMatrix, StartsLightAndReadsUnsetAsMinusOne) {
+  TByteMatrix matrix(4, 3);
+  EXPECT_EQ(matrix.Width(), 4);
+  EXPECT_EQ(matrix.Height(), 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(matrix.Cell(x, y), 0);
+  }
+  matrix.Fill(255);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(matrix.Cell(x, y), -1);
+  }
+  matrix.SetCell(1, 2, 1);
+  EXPECT_EQ(matrix.Cell(1, 2), 1);
+  EXPECT_EQ(matrix.Grid()[2][1], 1);
+  matrix.SetCell(3, 0, true);
+  matrix.SetCell(0, 0, false);
+  EXPECT_EQ(matrix.Cell(3, 0), 1);
+  EXPECT_EQ(matrix.Cell(0, 0), 0);
+  matrix.SetCell(2, 2, 0x1FF);  // the low byte: unset
+  EXPECT_EQ(matrix.Cell(2, 2), -1);
+}
+
+TEST(TByteMatrix, XIsTheColumnAndTheGridIsRowFirst) {
+  TByteMatrix matrix(3, 2);
+  matrix.SetCell(2, 1, 1);
+  const T2DByteArray& grid = matrix.Grid();
+  ASSERT_EQ(grid.size(), 2u);
+  ASSERT_EQ(grid[1].size(), 3u);
+  EXPECT_EQ(grid[1], (std::vector<std::uint8_t>{0, 0, 1}));
+  EXPECT_EQ(grid[0], (std::vector<std::uint8_t>{0, 0, 0}));
+  matrix.Grid()[0][1] = 1;  // shared, not a copy
+  EXPECT_EQ(matrix.Cell(1, 0), 1);
+}
+
+}  // namespace
+}  // namespace qr

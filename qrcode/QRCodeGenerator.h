@@ -9,3 +9,4 @@
 #include "qrcode/matrix_util.h"
 #include "qrcode/reed_solomon.h"
 #include "qrcode/versions.h"
+#include "qrcode/generator.h"

@@ -48,6 +48,9 @@ inline constexpr std::string_view kEmailCopied = "邮箱号已复制到剪贴板
 
 // The QR code window frm_QRCode.
 inline constexpr std::string_view kQRCodeCaption = "机器码二维码";
+// The command line's answer where the window would stay white.
+inline constexpr std::string_view kCodeTooLongForQr =
+    "机器码太长，无法生成二维码（请缩短用户名）/ the machine code is too long for a QR code";
 
 inline std::string Label4Caption() {
   return std::string(kLabel4Prefix) + std::string(ContactQQNumber);

@@ -23,6 +23,9 @@ constexpr std::string_view kHelp =
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
     "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
+    "      --qr           在终端中以二维码显示机器码\n"
+    "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
+    "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
     "      --json         与 --explain 相同，以 JSON 输出\n"
     "  -h, --help         显示本说明\n"
@@ -38,6 +41,9 @@ constexpr std::string_view kHelp =
     "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
     "                     a Chinese character counts 2)\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
+    "      --qr           draw the machine code as a QR code in the terminal\n"
+    "      --qr-png FILE  write the QR code as a PNG picture\n"
+    "      --qr-svg FILE  write the QR code as an SVG picture\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
     "                     or why it is empty, and the rule used (makes no code)\n"
     "      --json         the same as --explain, as JSON\n"
@@ -54,7 +60,8 @@ constexpr std::string_view kHelp =
     "  2  用法错误 / usage error\n"
     "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
     "  4  用户名含有无法表示的字符 / name not representable in code page 936\n"
-    "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n";
+    "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n"
+    "  6  机器码已生成，但无法生成或保存二维码 / the code was made, its QR code could not be\n";
 
 struct Arguments {
   bool yes = false;
@@ -63,6 +70,8 @@ struct Arguments {
   bool version = false;
   bool explain = false;
   bool json = false;
+  bool qr = false;
+  std::string qrPng, qrSvg;
   std::optional<std::string> name;
 };
 
@@ -82,9 +91,18 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       parsed.explain = true;
     } else if (arg == "--json") {
       parsed.json = parsed.explain = true;
-    } else if (arg == "-n" || arg == "--name") {
-      if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个名字 / option " + arg + " needs a value";
-      parsed.name = args[++i];
+    } else if (arg == "--qr") {
+      parsed.qr = true;
+    } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
+      if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
+      const std::string& value = args[++i];
+      if (arg == "--qr-png") {
+        parsed.qrPng = value;
+      } else if (arg == "--qr-svg") {
+        parsed.qrSvg = value;
+      } else {
+        parsed.name = value;
+      }
     } else if (arg.rfind("--name=", 0) == 0) {
       parsed.name = arg.substr(7);
     } else {
@@ -156,7 +174,12 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitUsage;
   }
 
-  TerminalToolkit toolkit(in, out, err, {.assumeYes = parsed.yes, .interactive = interactive});
+  TerminalToolkit toolkit(in, out, err,
+                          {.assumeYes = parsed.yes,
+                           .interactive = interactive,
+                           .qrOnTerminal = parsed.qr,
+                           .qrPngPath = parsed.qrPng,
+                           .qrSvgPath = parsed.qrSvg});
   Tfrm_getuserinfo form(toolkit, machine.sources);
   form.FormCreate();
   if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
@@ -172,15 +195,22 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
   }
 
-  if (outcome == OkOutcome::CodeMade) {
-    const std::string code = toolkit.GetText(Control::edt);
-    if (interactive) {
-      PrintResultPanel(out, code);
-    } else {
-      out << code << "\n";
+  if (outcome != OkOutcome::CodeMade) return ExitCodeOf(outcome);
+  const std::string code = toolkit.GetText(Control::edt);
+  if (interactive) {
+    PrintResultPanel(out, code);
+  } else {
+    out << code << "\n";
+  }
+  // The QR button of the result panel, pressed for the user.
+  if (parsed.qr || !parsed.qrPng.empty() || !parsed.qrSvg.empty()) {
+    form.Button1Click();
+    if (!toolkit.QrCodeError().empty()) {
+      err << "machinecode: " << toolkit.QrCodeError() << "\n";
+      return kExitQrCodeFailed;
     }
   }
-  return ExitCodeOf(outcome);
+  return kExitSuccess;
 }
 
 }  // namespace mc

@@ -19,6 +19,7 @@ enum CliExitCode : int {
   kExitNameTooShort = 3,      // fewer than 5 bytes after trimming
   kExitNameNotEncodable = 4,  // a character the ANSI code page cannot hold
   kExitRightsMissing = 5,     // a hardware identifier needs more rights
+  kExitQrCodeFailed = 6,      // the code was made, its QR code could not be
 };
 
 // What the command line reads the machine through.

@@ -1,9 +1,13 @@
 #include "app/cli/terminal_toolkit.h"
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 
+#include "app/cli/qr_pictures.h"
 #include "app/texts.h"
+#include "qrcode/QRCodeGenerator.h"
+#include "text/codepage.h"
 
 namespace mc {
 
@@ -69,6 +73,28 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
   confirmed_ = answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" ||
                answer == "Yes" || answer == "是";
   return confirmed_;
+}
+
+void TerminalToolkit::ShowQRCodeWindow() {
+  constexpr int kPngPixelsPerModule = 8;
+  qrCodeError_.clear();
+  qr::TQRCodeGenerator generator;
+  generator.SetText(AnsiToUtf16(Utf8ToAnsi(GetText(Control::edt))));
+  if (generator.DarkModules().empty()) {
+    qrCodeError_ = texts::kCodeTooLongForQr;
+    return;
+  }
+  if (options_.qrOnTerminal) out_ << HalfBlockPicture(generator);
+  if (!options_.qrPngPath.empty()) {
+    qrCodeError_ = WritePngPicture(generator, options_.qrPngPath, kPngPixelsPerModule);
+    if (!qrCodeError_.empty()) return;
+  }
+  if (!options_.qrSvgPath.empty()) {
+    std::ofstream svg(options_.qrSvgPath, std::ios::binary);
+    svg << SvgPicture(generator);
+    svg.close();
+    if (!svg) qrCodeError_ = options_.qrSvgPath + ": could not be written";
+  }
 }
 
 void TerminalToolkit::ShowRefusal(std::string_view, std::string_view text) {

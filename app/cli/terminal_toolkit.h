@@ -16,6 +16,11 @@ class TerminalToolkit final : public DialogToolkit {
   struct Options {
     bool assumeYes = false;    // --yes: the computer is confirmed
     bool interactive = false;  // prompts may be shown and answered
+    // What the QR code window shows, here: half blocks on standard output,
+    // and PNG and SVG files where paths are given.
+    bool qrOnTerminal = false;
+    std::string qrPngPath;
+    std::string qrSvgPath;
   };
 
   TerminalToolkit(std::istream& in, std::ostream& out, std::ostream& err, Options options);
@@ -24,6 +29,8 @@ class TerminalToolkit final : public DialogToolkit {
   void RequestName() { namePending_ = true; }
   // Standard input ended while a prompt waited for an answer.
   bool InputEnded() const { return inputEnded_; }
+  // Why the last QR code could not be shown or written; empty if it was.
+  const std::string& QrCodeError() const { return qrCodeError_; }
   void SetChecked(Control control, bool checked);
 
   std::string GetText(Control control) override;
@@ -40,7 +47,7 @@ class TerminalToolkit final : public DialogToolkit {
   void ShowInformation(std::string_view) override {}
   void SetClipboardText(std::string_view) override {}
   void SetHintHidePause(int) override {}
-  void ShowQRCodeWindow() override {}
+  void ShowQRCodeWindow() override;
 
  private:
   bool ReadLine(std::string& line);
@@ -54,6 +61,7 @@ class TerminalToolkit final : public DialogToolkit {
   bool confirmed_ = false;
   bool namePending_ = false;
   bool inputEnded_ = false;
+  std::string qrCodeError_;
 };
 
 // A dialog text with its CR LF or lone CR line breaks as terminal newlines.

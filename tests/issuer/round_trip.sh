@@ -34,6 +34,22 @@ err=$(cat "$err_file")
 [[ $rc -eq 3 && -z "$out" && "$err" == "用户名不能少于5个字符！" ]] ||
   fail "4-byte name: rc=$rc out='$out' err='$err'"
 
+# The QR code as a PNG reads back, with a real decoder, as the code itself.
+picture="$err_file.png"
+code=$("$machinecode" --yes --name "张三科技" --qr-png "$picture" </dev/null)
+read_back=$(zbarimg --nodbus --raw -q -Sbinary "$picture")
+[[ "$read_back" == "$code" ]] || fail "the PNG reads '$read_back', not '$code'"
+rm -f "$picture"
+
+# A code too long for any QR code: a clear error and its own exit code; the
+# code itself is still printed.
+set +e
+out=$("$machinecode" --yes --name "$long_name" --qr 2>"$err_file" </dev/null)
+rc=$?
+set -e
+[[ $rc -eq 6 && -n "$out" && "$(cat "$err_file")" == *"无法生成二维码"* ]] ||
+  fail "too long for a QR code: rc=$rc err='$(cat "$err_file")'"
+
 # Malformed codes: a clear message and a non-zero exit.
 if "$decode" "hJ2Y=" >/dev/null 2>&1; then fail "malformed code accepted"; fi
 

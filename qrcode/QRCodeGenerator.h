@@ -10,3 +10,4 @@
 #include "qrcode/reed_solomon.h"
 #include "qrcode/versions.h"
 #include "qrcode/generator.h"
+#include "qrcode/mask_trials.h"

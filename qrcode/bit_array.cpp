@@ -20,7 +20,10 @@ void TBitArray::PushBit(bool bit) {
 void TBitArray::PushBits(std::uint32_t value, int n) {
   assert(n >= 0 && n <= 32);
   ReserveBits(Count + n);
-  for (int i = n - 1; i >= 0; --i) PushBit(((value >> i) & 1u) != 0);
+  // Room is made once; the bits then go straight into their words.
+  for (int i = n - 1; i >= 0; --i, ++Count) {
+    Words[static_cast<std::size_t>(Count / 32)] |= ((value >> i) & 1u) << (Count % 32);
+  }
 }
 
 void TBitArray::PushArray(const TBitArray& other) {

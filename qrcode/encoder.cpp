@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "qrcode/encoder.h"
+#include "qrcode/fast_reed_solomon.h"
 #include "qrcode/galois_field.h"
+#include "qrcode/mask_trials.h"
 #include "qrcode/matrix_util.h"
 
 namespace qr {
@@ -67,16 +69,13 @@ void TEncoder::Encode(const std::u16string& text, TQRTextEncoding encoding,
   result.SetLevel(level);
   result.DataMode = mode;
   result.VersionNo = version->VersionNo();
+  // The eight trials and the final layout on bit planes: the same mask and
+  // modules as PickMask over a scratch matrix and LayOutSymbol give.
   const std::int32_t side = version->SideModules();
-  if (mask >= 0 && mask <= 7) {
-    result.MaskNo = mask;
-  } else {
-    TByteMatrix scratch(side, side);
-    result.MaskNo = PickMask(finalBits, *result.Level(), result.VersionNo, scratch);
-  }
+  const TMaskTrials trials(finalBits, *result.Level(), result.VersionNo);
+  result.MaskNo = mask >= 0 && mask <= 7 ? mask : trials.PickMask();
   auto matrix = std::make_unique<TByteMatrix>(side, side);
-  TMatrixUtil builder;
-  builder.LayOutSymbol(finalBits, *result.Level(), result.VersionNo, result.MaskNo, *matrix);
+  trials.LayOut(result.MaskNo, *matrix);
   result.SetModules(std::move(matrix));
 }
 
@@ -139,6 +138,12 @@ std::pair<std::int32_t, std::int32_t> TEncoder::BlockShape(std::int32_t totalCod
 }
 
 TByteArray TEncoder::BlockEcBytes(const TByteArray& data, std::int32_t ecCount) {
+  if (ecCount >= 1 && ecCount <= kMaxEcPerBlock) {
+    // The shift register gives the codewords of the field and encoder below.
+    TByteArray ec(static_cast<std::size_t>(ecCount));
+    FastEcWords(data.data(), data.size(), ecCount, ec.data());
+    return ec;
+  }
   TIntegerArray words(data.begin(), data.end());
   words.resize(data.size() + static_cast<std::size_t>(ecCount), 0);
   {

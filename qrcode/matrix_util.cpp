@@ -49,6 +49,13 @@ constexpr std::int32_t kFormatInfoPositions[15][2] = {
 
 }  // namespace
 
+TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
+  if (copy == 0) return {kFormatInfoPositions[k][0], kFormatInfoPositions[k][1]};
+  // Bits 0 .. 7 run leftwards along row 8 from the right edge, bits 8 .. 14
+  // down column 8 from row n - 7.
+  return k <= 7 ? TCellPosition{n - 1 - k, 8} : TCellPosition{8, n - 15 + k};
+}
+
 const std::int32_t* AlignmentCentres(std::int32_t version) {
   assert(version >= 1 && version <= 40);
   return kAlignmentCentres[version - 1];
@@ -196,11 +203,9 @@ void TMatrixUtil::PlaceFormatInfo(const TErrorCorrectionLevel& level, std::int32
   const std::int32_t n = matrix.Width();
   for (std::int32_t k = 0; k < 15; ++k) {
     const bool bit = bits.BitAt(14 - k);  // format bit k, of value 2^k
-    matrix.SetCell(kFormatInfoPositions[k][0], kFormatInfoPositions[k][1], bit);
-    if (k <= 7) {
-      matrix.SetCell(n - 1 - k, 8, bit);
-    } else {
-      matrix.SetCell(8, n - 15 + k, bit);
+    for (int copy = 0; copy < 2; ++copy) {
+      const TCellPosition cell = FormatInfoCell(k, copy, n);
+      matrix.SetCell(cell.x, cell.y, bit);
     }
   }
 }
@@ -218,27 +223,13 @@ void TMatrixUtil::PlaceVersionInfo(std::int32_t version, TByteMatrix& matrix) {
 }
 
 void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TByteMatrix& matrix) {
-  const std::int32_t n = matrix.Width();
   std::int32_t b = 0;
-  std::int32_t direction = -1;
-  std::int32_t x = n - 1;
-  std::int32_t y = n - 1;
-  while (x > 0) {
-    if (x == 6) x = 5;  // the pair steps over the vertical timing column
-    while (y >= 0 && y < n) {
-      for (std::int32_t cx : {x, x - 1}) {
-        if (!IsUnset(matrix.Cell(cx, y))) continue;
-        bool bit = false;  // remainder bits once the data have run out
-        if (b < dataBits.BitCount()) bit = dataBits.BitAt(b++);
-        if (TMaskUtil::MaskCondition(mask, cx, y)) bit = !bit;
-        matrix.SetCell(cx, y, bit);
-      }
-      y += direction;
-    }
-    direction = -direction;
-    y += direction;
-    x -= 2;
-  }
+  ForEachDataCell(matrix, [&](std::int32_t x, std::int32_t y) {
+    bool bit = false;  // remainder bits once the data have run out
+    if (b < dataBits.BitCount()) bit = dataBits.BitAt(b++);
+    if (TMaskUtil::MaskCondition(mask, x, y)) bit = !bit;
+    matrix.SetCell(x, y, bit);
+  });
   if (b != dataBits.BitCount()) Failed = true;
 }
 

@@ -68,4 +68,31 @@ class TMatrixUtil {
 // -1 beyond the version's count.
 const std::int32_t* AlignmentCentres(std::int32_t version);
 
+struct TCellPosition {
+  std::int32_t x, y;
+};
+
+// Where format bit k (of value 2^k) goes in a symbol of side n: copy 0
+// beside the top-left finder, copy 1 split between the other two.
+TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n);
+
+// Visits the unset cells of `matrix` in the order the codeword bits fill
+// them: two-column strips from the right edge, up and down in turn,
+// stepping over the vertical timing column.
+template <typename Visit>
+void ForEachDataCell(const TByteMatrix& matrix, Visit visit) {
+  const std::int32_t n = matrix.Width();
+  std::int32_t direction = -1;
+  std::int32_t y = n - 1;
+  for (std::int32_t x = n - 1; x > 0; x -= 2) {
+    if (x == 6) x = 5;
+    for (; y >= 0 && y < n; y += direction) {
+      if (TMatrixUtil::IsUnset(matrix.Cell(x, y))) visit(x, y);
+      if (TMatrixUtil::IsUnset(matrix.Cell(x - 1, y))) visit(x - 1, y);
+    }
+    direction = -direction;
+    y += direction;
+  }
+}
+
 }  // namespace qr

@@ -56,7 +56,7 @@ TEST(TMaskTrials, AgreeWithLayingOutAndScoringEachMask) {
         trials.LayOut(mask, fast);
         ASSERT_EQ(fast.Grid(), specified.Grid()) << "version " << version << " mask " << mask;
         penalties[mask] = TEncoder::MaskPenalty(specified);
-        ASSERT_EQ(trials.Penalty(trials.Masked(mask)), penalties[mask])
+        ASSERT_EQ(trials.MaskPenalty(mask), penalties[mask])
             << "version " << version << " mask " << mask;
       }
       TByteMatrix scratch(n, n);
@@ -80,7 +80,7 @@ TEST(TMaskTrials, ScoreEachRuleAsTheRulesDoOnHandMadeSymbols) {
       for (int mask = 0; mask < 8; ++mask) {
         TByteMatrix specified(n, n);
         TMatrixUtil().LayOutSymbol(bits, level, version, mask, specified);
-        EXPECT_EQ(trials.Penalty(trials.Masked(mask)), TEncoder::MaskPenalty(specified))
+        EXPECT_EQ(trials.MaskPenalty(mask), TEncoder::MaskPenalty(specified))
             << "version " << version << " byte " << byte << " mask " << mask;
       }
     }

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "branding.h"
 #include "issuer/decoded_code.h"
 #include "text/showable.h"
@@ -27,6 +31,9 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
+#endif
   bool json = false;
   std::vector<std::string> codes;
   for (int i = 1; i < argc; ++i) {

@@ -1,13 +1,53 @@
-#include <unistd.h>
-
+// machinecode's entry point: the arguments and standard streams as UTF-8.
 #include <iostream>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "app/cli/command_line.h"
 
+namespace {
+
+#if defined(_WIN32)
+// The command line as UTF-8: argv would be in the ANSI code page, which
+// cannot hold every name.
+std::vector<std::string> Arguments() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), length, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  LocalFree(wide);
+  return args;
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+  const std::vector<std::string> args = Arguments();
+  const bool terminal = _isatty(_fileno(stdin)) != 0;
+#else
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+  const bool terminal = isatty(STDIN_FILENO) != 0;
+#endif
+  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, terminal,
                                mc::SystemMachineAccess());
 }

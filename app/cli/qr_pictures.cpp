@@ -1,12 +1,6 @@
 #include "app/cli/qr_pictures.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace mc {
 
@@ -54,63 +48,6 @@ std::string SvgPicture(const qr::TQRCodeGenerator& generator) {
   }
   svg += "\"/>\n</svg>\n";
   return svg;
-}
-
-namespace {
-
-// libpng reports errors by longjmp: this function keeps no object with a
-// destructor between setjmp and the calls that may jump.
-bool WritePngRows(std::FILE* file, int side, std::vector<png_bytep>& rows, char* error,
-                  std::size_t errorSize) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    std::snprintf(error, errorSize, "libpng could not start");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::snprintf(error, errorSize, "libpng could not write the picture");
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
-std::string WritePngPicture(const qr::TQRCodeGenerator& generator, const std::string& path,
-                            int pixelsPerModule) {
-  const int side = generator.ColumnCount() * pixelsPerModule;
-  if (side == 0) return "no QR code to write";
-  // One bit a pixel, most significant first; 1 is white in a grey PNG.
-  const std::size_t rowBytes = (static_cast<std::size_t>(side) + 7) / 8;
-  std::vector<png_byte> image(rowBytes * static_cast<std::size_t>(side), 0);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(side));
-  for (int y = 0; y < side; ++y) {
-    png_bytep row = image.data() + rowBytes * static_cast<std::size_t>(y);
-    rows[static_cast<std::size_t>(y)] = row;
-    for (int x = 0; x < side; ++x) {
-      if (!generator.IsDark(y / pixelsPerModule, x / pixelsPerModule)) {
-        row[x / 8] = static_cast<png_byte>(row[x / 8] | (0x80 >> (x % 8)));
-      }
-    }
-  }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path + ": " + std::strerror(errno);
-  char error[128] = {};
-  const bool written = WritePngRows(file, side, rows, error, sizeof error);
-  const bool closed = std::fclose(file) == 0;
-  if (!written) return path + ": " + error;
-  if (!closed) return path + ": " + std::strerror(errno);
-  return {};
 }
 
 }  // namespace mc

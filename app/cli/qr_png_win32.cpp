@@ -1,0 +1,82 @@
+// The QR code as a PNG file through the Windows Imaging Component.
+#include <windows.h>
+#include <wincodec.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cli/qr_pictures.h"
+
+namespace mc {
+
+namespace {
+
+// Releases a COM interface when it goes out of scope.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  T** operator&() { return &p_; }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+std::wstring Wide(const std::string& utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+std::string WritePngPicture(const qr::TQRCodeGenerator& generator, const std::string& path,
+                            int pixelsPerModule) {
+  const int side = generator.ColumnCount() * pixelsPerModule;
+  if (side == 0) return "no QR code to write";
+  // One byte a pixel, 8-bit grey: 0 black, 255 white.
+  std::vector<BYTE> pixels(static_cast<std::size_t>(side) * side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      pixels[static_cast<std::size_t>(y) * side + x] =
+          generator.IsDark(y / pixelsPerModule, x / pixelsPerModule) ? 0 : 255;
+    }
+  }
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::string error;
+  {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID format = GUID_WICPixelFormat8bppGray;
+    const std::wstring file = Wide(path);
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE))) {
+      error = path + ": could not be opened for writing";
+    } else if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
+               FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+               FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+               FAILED(frame->SetSize(static_cast<UINT>(side), static_cast<UINT>(side))) ||
+               FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat8bppGray ||
+               FAILED(frame->WritePixels(static_cast<UINT>(side), static_cast<UINT>(side),
+                                         static_cast<UINT>(pixels.size()), pixels.data())) ||
+               FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
+      error = path + ": the PNG could not be written";
+    }
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return error;
+}
+
+}  // namespace mc

@@ -1,0 +1,15 @@
+// MachineCode.exe: start-up of the window program.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/win32/main_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Elevated, the program must load no DLL planted beside it.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  mc::win32::MainWindow frm_getuserinfo(instance);
+  if (!frm_getuserinfo.Create()) return 1;
+  return frm_getuserinfo.Run();
+}

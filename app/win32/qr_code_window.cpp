@@ -1,0 +1,137 @@
+#include "app/win32/qr_code_window.h"
+
+#include <vector>
+
+#include "app/texts.h"
+#include "app/win32/wide_text.h"
+
+namespace mc::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Tfrm_QRCode";
+constexpr wchar_t kPaintBoxClass[] = L"TPaintBox";
+
+void RegisterClasses(HINSTANCE instance) {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    return DefWindowProcW(w, m, wp, lp);
+  };
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);
+  windowClass.hIcon = nullptr;
+  windowClass.hbrBackground = nullptr;  // the paint handler fills it
+  windowClass.lpszClassName = kPaintBoxClass;
+  RegisterClassExW(&windowClass);
+}
+
+}  // namespace
+
+QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND owner, std::function<std::string()> readMachineCode)
+    : instance_(instance), owner_(owner), form_(std::move(readMachineCode)) {
+  RegisterClasses(instance_);
+  // Dialog border, system menu and minimise; client 534 x 303.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DLGFRAME;
+  RECT frame{0, 0, Tfrm_QRCode::kClientWidth, Tfrm_QRCode::kClientHeight};
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  // Centred over the main form.
+  RECT ownerBounds;
+  GetWindowRect(owner_, &ownerBounds);
+  const int left = ownerBounds.left + (ownerBounds.right - ownerBounds.left - width) / 2;
+  const int top = ownerBounds.top + (ownerBounds.bottom - ownerBounds.top - height) / 2;
+  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, Wide(texts::kQRCodeCaption).c_str(),
+                            style, left, top, width, height, owner_, nullptr, instance_, nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
+  paintBox_ = CreateWindowExW(0, kPaintBoxClass, L"", WS_CHILD | WS_VISIBLE, Tfrm_QRCode::kPaintBoxLeft,
+                              Tfrm_QRCode::kPaintBoxTop, Tfrm_QRCode::kPaintBoxSide,
+                              Tfrm_QRCode::kPaintBoxSide, window_, nullptr, instance_, nullptr);
+  SetWindowLongPtrW(paintBox_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(paintBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintBoxProc));
+  form_.FormCreate();
+  InvalidateRect(paintBox_, nullptr, TRUE);
+}
+
+QRCodeWindow::~QRCodeWindow() {
+  form_.FormDestroy();
+  if (window_) DestroyWindow(window_);
+}
+
+void QRCodeWindow::ShowModal() {
+  open_ = true;
+  EnableWindow(owner_, FALSE);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  MSG message;
+  while (open_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  EnableWindow(owner_, TRUE);
+  SetForegroundWindow(owner_);
+}
+
+LRESULT CALLBACK QRCodeWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = reinterpret_cast<QRCodeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_CLOSE:
+      // Closing hides the window; it lives until the program ends.
+      ShowWindow(window, SW_HIDE);
+      if (self) self->open_ = false;
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+      limits->ptMinTrackSize = {Tfrm_QRCode::kMinimumWidth, Tfrm_QRCode::kMinimumHeight};
+      return 0;
+    }
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+LRESULT CALLBACK QRCodeWindow::PaintBoxProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_PAINT) {
+    auto* self = reinterpret_cast<QRCodeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (self) self->PaintBox1Paint(dc);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcW(window, message, w, l);
+}
+
+void QRCodeWindow::PaintBox1Paint(HDC dc) {
+  RECT box;
+  GetClientRect(paintBox_, &box);
+  const TPaintPlan plan = form_.PaintBox1Paint(box.right, box.bottom);
+  RECT fill{0, 0, plan.FillWidth, plan.FillHeight};
+  FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (!plan.DrawImage) return;
+  // The image as a 32-bit top-down DIB, one pixel a module, stretched
+  // without blending so that every module is a uniform block.
+  const TModuleImage& image = form_.ModuleImage();
+  std::vector<std::uint32_t> pixels(image.Black.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.Black[i] ? 0x000000 : 0xFFFFFF;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.Width;
+  info.bmiHeader.biHeight = -image.Height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, 0, 0, plan.TargetWidth, plan.TargetHeight, 0, 0, image.Width, image.Height,
+                pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+}  // namespace mc::win32

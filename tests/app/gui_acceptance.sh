@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# MachineCode.exe driven as a user would, under Xvfb and Wine: a Chinese
+# name pasted, OK, Yes; the clipboard decoded with machinecode-decode; the
+# QR window photographed and read back by zbar; a 4-byte name refused.
+# Screenshots go to the build tree. Wine's prefix and server come from
+# scripts/test (WINEPREFIX, a running wineserver).
+set -euo pipefail
+gui=$1          # MachineCode.exe
+decode=$2       # the Linux machinecode-decode
+shots=$3        # where the screenshots go
+mkdir -p "$shots"
+name="张三科技有限公司"
+
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The id of a visible window whose name matches, waiting up to 20 s.
+wait_window() {
+  local pattern=$1
+  for _ in $(seq 1 100); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_gone() {
+  local id=$1
+  for _ in $(seq 1 100); do
+    xdotool getwindowname "$id" >/dev/null 2>&1 || return 0
+    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# Presses a message box's button: its buttons sit centred at the bottom,
+# Yes left of No. (Keys sent to a box without a window manager get lost.)
+answer_box() {
+  local id=$1 button=$2 WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  case "$button" in
+    yes) click "$id" $((WIDTH / 2 - 35)) $((HEIGHT - 21)) ;;
+    ok) click "$id" $((WIDTH / 2)) $((HEIGHT - 19)) ;;
+  esac
+}
+
+# Starts the program; `main` is then its dialog.
+start() {
+  "$(dirname "$0")/../../cmake/wine-run" "$gui" >/dev/null 2>&1 &
+  pids+=($!)
+  main=$(wait_window '生成机器码') || fail "the main dialog did not appear"
+}
+
+paste_name() {
+  local window=$1 text=$2
+  printf '%s' "$text" | xclip -selection clipboard -i
+  sleep 0.3
+  click "$window" 60 86          # edit_name
+  xdotool key --window "$window" ctrl+v
+  sleep 0.3
+}
+
+press_ok() {
+  click "$1" 321 84              # btn_ok
+  local box
+  box=$(wait_window '^提示$') || fail "no confirmation box"
+  answer_box "$box" yes
+  wait_gone "$box" || fail "the confirmation box stayed"
+}
+
+# 1. A name made into a machine code.
+start
+import -window "$main" "$shots/main-input.png"
+paste_name "$main" "$name"
+press_ok "$main"
+info=$(wait_window '^机器码生成工具$') || fail "no information box after OK"
+# Wine hands the clipboard over to X a moment later.
+code=$name
+for _ in $(seq 1 50); do
+  code=$(xclip -selection clipboard -o 2>/dev/null || true)
+  [[ "$code" != "$name" ]] && break
+  sleep 0.1
+done
+answer_box "$info" ok
+decoded=$("$decode" "$code") || fail "the clipboard '$code' does not decode"
+[[ "$decoded" == *"name: $name"* ]] || fail "the code decodes to '$decoded'"
+echo "machine code on the clipboard: $code"
+wait_gone "$info" || fail "the information box stayed"
+sleep 1.5  # the dialog repaints where the box was
+import -window "$main" "$shots/main-result.png"
+
+# 2. The QR code window, read back by zbar.
+click "$main" 414 37             # Button1, in Panel2 at the top
+qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
+sleep 1
+import -window "$qr" "$shots/qr-window.png"
+read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
+[[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
+echo "QR window reads back the code"
+kill "${pids[-1]}" 2>/dev/null || true
+wait_gone "$main" || true
+
+# 3. A name of 4 bytes is refused, and no code is made.
+start
+paste_name "$main" "张三"
+printf 'untouched' | xclip -selection clipboard -i
+press_ok "$main"
+refusal=$(wait_window '^提示$') || fail "no refusal for a 4-byte name"
+import -window "$refusal" "$shots/refusal.png"
+answer_box "$refusal" ok
+wait_gone "$refusal" || fail "the refusal box stayed"
+[[ "$(xclip -selection clipboard -o)" == "untouched" ]] || fail "a code was made for a 4-byte name"
+echo "a 4-byte name is refused"
+echo "gui acceptance: all passed (screenshots in $shots)"

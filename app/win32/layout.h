@@ -13,7 +13,7 @@ enum class Kind { Panel, Label, Edit, Button, CheckBox };
 enum class Font { Form, Label, Code };  // 宋体 14 px; 宋体 14 px black; 仿宋 16 px
 enum class Colour { Default, Black, Red, Cream };
 
-struct ControlSpec {
+struct ControlLayout {
   Control control;
   Kind kind;
   Control parent;  // Panel1 or Panel2; a panel's own parent is the window
@@ -25,7 +25,7 @@ struct ControlSpec {
 };
 
 // Panels first, then each panel's controls in tab order.
-inline constexpr std::array<ControlSpec, 13> kControls = {{
+inline constexpr std::array<ControlLayout, 13> kControls = {{
     {Control::Panel1, Kind::Panel, Control::Panel1, 0, 0, 515, 140, Font::Form, Colour::Default, 1, false},
     {Control::Panel2, Kind::Panel, Control::Panel2, 1, 143, 514, 140, Font::Form, Colour::Default, 0, false},
     {Control::edit_name, Kind::Edit, Control::Panel1, 48, 76, 212, 22, Font::Form, Colour::Default, 0, false},

@@ -25,9 +25,9 @@ int ControlId(Control control) {
   return control == Control::btn_ok ? IDOK : 100 + static_cast<int>(control);
 }
 
-const ControlSpec& Spec(Control control) {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.control == control) return spec;
+const ControlLayout& LayoutOf(Control control) {
+  for (const ControlLayout& layout : kControls) {
+    if (layout.control == control) return layout;
   }
   return kControls[0];
 }
@@ -111,14 +111,14 @@ void MainWindow::CreateControls() {
                              nullptr, instance_, nullptr);
   SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
 
-  for (const ControlSpec& spec : kControls) {
-    const bool panel = spec.kind == Kind::Panel;
-    HWND parent = panel ? window_ : Window(spec.parent);
-    const bool tabStop = spec.tabOrder >= 0 && !panel;
+  for (const ControlLayout& layout : kControls) {
+    const bool panel = layout.kind == Kind::Panel;
+    HWND parent = panel ? window_ : Window(layout.parent);
+    const bool tabStop = layout.tabOrder >= 0 && !panel;
     DWORD style = WS_CHILD | (tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
     const wchar_t* className = L"STATIC";
-    switch (spec.kind) {
+    switch (layout.kind) {
       case Kind::Panel:
         className = kPanelClass;
         style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
@@ -128,13 +128,13 @@ void MainWindow::CreateControls() {
       case Kind::Edit:
         className = L"EDIT";
         style |= ES_AUTOHSCROLL;
-        if (spec.control == Control::edt) style |= ES_READONLY;
+        if (layout.control == Control::edt) style |= ES_READONLY;
         // Edit1 has no border; the others the sunken edge of an edit box.
-        if (spec.control != Control::Edit1) exStyle |= WS_EX_CLIENTEDGE;
+        if (layout.control != Control::Edit1) exStyle |= WS_EX_CLIENTEDGE;
         break;
       case Kind::Button:
         className = L"BUTTON";
-        style |= spec.control == Control::btn_ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        style |= layout.control == Control::btn_ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         break;
       case Kind::CheckBox:
         className = L"BUTTON";
@@ -142,22 +142,22 @@ void MainWindow::CreateControls() {
         break;
     }
     // Panel1 shows at start, Panel2 is hidden; the rest follow their panel.
-    if (spec.control != Control::Panel2) style |= WS_VISIBLE;
-    HWND control = CreateWindowExW(exStyle, className, Caption(spec.control).c_str(), style, spec.left,
-                                   spec.top, spec.width, spec.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(spec.control))),
+    if (layout.control != Control::Panel2) style |= WS_VISIBLE;
+    HWND control = CreateWindowExW(exStyle, className, Caption(layout.control).c_str(), style, layout.left,
+                                   layout.top, layout.width, layout.height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
                                    instance_, nullptr);
-    controls_[spec.control] = control;
+    controls_[layout.control] = control;
     SendMessageW(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(spec.font == Font::Code ? codeFont_ : formFont_), FALSE);
-    if (spec.kind == Kind::Edit) SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
-    if (spec.hint) {
+                 reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_), FALSE);
+    if (layout.kind == Kind::Edit) SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    if (layout.hint) {
       TOOLINFOW tool{};
       tool.cbSize = sizeof tool;
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
       tool.hwnd = parent;
       tool.uId = reinterpret_cast<UINT_PTR>(control);
-      const std::wstring hint = Wide(spec.control == Control::Button1 ? texts::kButton1Hint : texts::kCopyHint);
+      const std::wstring hint = Wide(layout.control == Control::Button1 ? texts::kButton1Hint : texts::kCopyHint);
       tool.lpszText = const_cast<wchar_t*>(hint.c_str());
       SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
@@ -171,9 +171,9 @@ void MainWindow::FitToVisiblePanel() {
   // Auto-size: the client area takes the extent of the panel showing, the
   // panel moved up to the top edge.
   const Control visible = IsWindowVisible(Window(Control::Panel2)) ? Control::Panel2 : Control::Panel1;
-  const ControlSpec& spec = Spec(visible);
-  SetWindowPos(Window(visible), nullptr, spec.left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  RECT frame{0, 0, spec.left + spec.width, spec.height};
+  const ControlLayout& layout = LayoutOf(visible);
+  SetWindowPos(Window(visible), nullptr, layout.left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  RECT frame{0, 0, layout.left + layout.width, layout.height};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE, 0);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER);
@@ -257,21 +257,21 @@ void MainWindow::OnCommand(int id, int code) {
 }
 
 HBRUSH MainWindow::OnColour(HDC dc, HWND control) {
-  for (const ControlSpec& spec : kControls) {
-    if (controls_[spec.control] != control) continue;
-    switch (spec.colour) {
+  for (const ControlLayout& layout : kControls) {
+    if (controls_[layout.control] != control) continue;
+    switch (layout.colour) {
       case Colour::Cream:
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, kCream);
         return creamBrush_;
       case Colour::Red:
       case Colour::Black:
-        SetTextColor(dc, spec.colour == Colour::Red ? kRed : kBlack);
+        SetTextColor(dc, layout.colour == Colour::Red ? kRed : kBlack);
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return GetSysColorBrush(COLOR_BTNFACE);
       case Colour::Default: break;
     }
-    if (spec.kind == Kind::Edit) return GetSysColorBrush(COLOR_WINDOW);
+    if (layout.kind == Kind::Edit) return GetSysColorBrush(COLOR_WINDOW);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return GetSysColorBrush(COLOR_BTNFACE);
   }

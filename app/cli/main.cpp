@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool terminal = isatty(STDIN_FILENO) != 0;
 #endif
-  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, terminal,
-                               mc::SystemMachineAccess());
+  // The hardware units start before anything else runs.
+  const mc::MachineAccess machine = mc::SystemMachineAccess();
+  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, terminal, machine);
 }

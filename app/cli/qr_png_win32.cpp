@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli/qr_pictures.h"
+#include "app/win32/wide_text.h"
 
 namespace mc {
 
@@ -28,13 +29,6 @@ class ComPtr {
  private:
   T* p_ = nullptr;
 };
-
-std::wstring Wide(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
 
 }  // namespace
 

@@ -3,10 +3,14 @@
 #include <commctrl.h>
 
 #include "app/win32/main_window.h"
+#include "machineid/sources.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Elevated, the program must load no DLL planted beside it.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // The hardware units start first: the platform family is read once, the
+  // adapter unit resolves its socket entry point.
+  mc::SystemMachineIdSources();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   mc::win32::MainWindow frm_getuserinfo(instance);

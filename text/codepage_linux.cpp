@@ -10,10 +10,14 @@
 #include <string>
 
 #include "text/codepage.h"
+#include "text/codepage_detail.h"
 
 namespace mc {
 
 namespace {
+
+using codepage_detail::HexByte;
+using codepage_detail::Utf8SequenceLength;
 
 constexpr const char* kAnsiCharset = "CP936";
 
@@ -54,27 +58,12 @@ class Iconv {
   iconv_t cd_;
 };
 
-// Length of the UTF-8 sequence that starts with `lead`, 0 if none does.
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 char32_t DecodeOneUtf8(std::string_view sequence) {
   Iconv toUtf32("UTF-32LE", "UTF-8");
   std::string utf32;
   if (toUtf32.Convert(sequence, utf32) != sequence.size() || utf32.size() != 4) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(utf32.data());
   return static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-std::string HexByte(unsigned char byte) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X", byte);
-  return buffer;
 }
 
 [[noreturn]] void ThrowUtf8Failure(std::string_view utf8, std::size_t offset) {

@@ -8,16 +8,14 @@
 #include <string>
 
 #include "text/codepage.h"
+#include "text/codepage_detail.h"
 
 namespace mc {
 
 namespace {
 
-std::string HexByte(unsigned char byte) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X", byte);
-  return buffer;
-}
+using codepage_detail::HexByte;
+using codepage_detail::Utf8SequenceLength;
 
 // UTF-16 of `bytes` in `codePage`, or false where a byte sequence is invalid.
 bool ToWide(UINT codePage, std::string_view bytes, std::wstring& wide) {
@@ -46,14 +44,6 @@ bool FromWide(UINT codePage, std::wstring_view wide, std::string& bytes) {
   WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(),
                       length, nullptr, nullptr);
   return true;
-}
-
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
 }
 
 [[noreturn]] void ThrowUtf8Failure(std::string_view utf8) {

@@ -11,10 +11,14 @@ shots=$3        # where the screenshots go
 mkdir -p "$shots"
 name="张三科技有限公司"
 
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and says which once it is ready for clients.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
+for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+export DISPLAY=:$(tr -d '[:space:]' <"$display_file")
+rm -f "$display_file"
+[[ "$DISPLAY" != ":" ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -107,9 +111,14 @@ import -window "$main" "$shots/main-result.png"
 # 2. The QR code window, read back by zbar.
 click "$main" 414 37             # Button1, in Panel2 at the top
 qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
-sleep 1
-import -window "$qr" "$shots/qr-window.png"
-read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
+# Photographed until the picture reads, the window having painted.
+read_back=""
+for _ in $(seq 1 20); do
+  sleep 0.3
+  import -window "$qr" "$shots/qr-window.png"
+  read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
+  [[ -n "$read_back" ]] && break
+done
 [[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
 echo "QR window reads back the code"
 kill "${pids[-1]}" 2>/dev/null || true

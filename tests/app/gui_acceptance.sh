@@ -10,6 +10,7 @@ decode=$2       # the Linux machinecode-decode
 shots=$3        # where the screenshots go
 mkdir -p "$shots"
 name="张三科技有限公司"
+export LC_ALL=zh_CN.UTF-8  # Wine's ANSI code page 936, which holds the name
 
 # Xvfb picks a free display and says which once it is ready for clients.
 display_file=$(mktemp)
@@ -26,7 +27,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  exit 1
+}
 
 # The id of a visible window whose name matches, waiting up to 20 s.
 wait_window() {

@@ -1,6 +1,7 @@
 #include "machineid/explain.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "machineid/CnHardWareInfo.h"

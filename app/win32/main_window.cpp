@@ -196,7 +196,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPA
     self->window_ = window;
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
+  return self ? self->HandleMessage(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 // Panels hand their children's notices and colour requests to the window.
@@ -223,7 +223,7 @@ LRESULT CALLBACK MainWindow::EditDoubleClickProc(HWND window, UINT message, WPAR
   return DefSubclassProc(window, message, w, l);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND:
       OnCommand(LOWORD(w), HIWORD(w));

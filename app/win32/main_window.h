@@ -46,7 +46,7 @@ class MainWindow final : public DialogToolkit {
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK EditDoubleClickProc(HWND window, UINT message, WPARAM w, LPARAM l,
                                               UINT_PTR id, DWORD_PTR self);
-  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
   void CreateControls();
   void FitToVisiblePanel();
   void OnCommand(int id, int code);

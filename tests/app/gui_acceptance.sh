@@ -23,6 +23,10 @@ rm -f "$display_file"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Wine's desktop process holds the display too: the session ends before
+  # the X server does, or its loss of the display takes this script along.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -70,7 +74,8 @@ answer_box() {
 
 # Starts the program; `main` is then its dialog.
 start() {
-  "$(dirname "$0")/../../cmake/wine-run" "$gui" >/dev/null 2>&1 &
+  # In a session of its own, apart from this script's process group.
+  setsid "$(dirname "$0")/../../cmake/wine-run" "$gui" >/dev/null 2>&1 &
   pids+=($!)
   main=$(wait_window '生成机器码') || fail "the main dialog did not appear"
 }

@@ -10,4 +10,3 @@
 #include "qrcode/reed_solomon.h"
 #include "qrcode/versions.h"
 #include "qrcode/generator.h"
-#include "qrcode/mask_trials.h"

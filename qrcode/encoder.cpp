@@ -7,7 +7,6 @@
 #include "qrcode/fast_reed_solomon.h"
 #include "qrcode/galois_field.h"
 #include "qrcode/mask_trials.h"
-#include "qrcode/matrix_util.h"
 
 namespace qr {
 

@@ -176,11 +176,7 @@ TMaskTrials::TMaskTrials(const TBitArray& dataBits, const TErrorCorrectionLevel&
   // Everything but the data, as the builder lays it out; the format cells
   // are made light here, each mask adds its own word.
   TByteMatrix matrix(side_, side_);
-  TMatrixUtil builder;
-  builder.MarkAllUnset(matrix);
-  builder.PlaceFunctionPatterns(version, matrix);
-  builder.PlaceFormatInfo(level, 0, matrix);
-  builder.PlaceVersionInfo(version, matrix);
+  TMatrixUtil().LayOutAllButData(level, version, 0, matrix);
   for (std::int32_t k = 0; k < 15; ++k) {
     for (int copy = 0; copy < 2; ++copy) {
       const TCellPosition cell = FormatInfoCell(k, copy, side_);

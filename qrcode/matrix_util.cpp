@@ -78,11 +78,16 @@ bool TMaskUtil::MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y)
 
 void TMatrixUtil::LayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
                                std::int32_t version, std::int32_t mask, TByteMatrix& matrix) {
+  LayOutAllButData(level, version, mask, matrix);
+  PlaceDataBits(dataBits, mask, matrix);
+}
+
+void TMatrixUtil::LayOutAllButData(const TErrorCorrectionLevel& level, std::int32_t version,
+                                   std::int32_t mask, TByteMatrix& matrix) {
   MarkAllUnset(matrix);
   PlaceFunctionPatterns(version, matrix);
   PlaceFormatInfo(level, mask, matrix);
   PlaceVersionInfo(version, matrix);
-  PlaceDataBits(dataBits, mask, matrix);
 }
 
 void TMatrixUtil::MarkAllUnset(TByteMatrix& matrix) { matrix.Fill(TByteMatrix::kUnset); }

@@ -31,6 +31,11 @@ class TMatrixUtil {
   void LayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
                     std::int32_t version, std::int32_t mask, TByteMatrix& matrix);
 
+  // Everything but the codeword bits, leaving the encoding region unset:
+  // the steps of LayOutSymbol before PlaceDataBits.
+  void LayOutAllButData(const TErrorCorrectionLevel& level, std::int32_t version,
+                        std::int32_t mask, TByteMatrix& matrix);
+
   // The steps, in the order LayOutSymbol takes them.
   void MarkAllUnset(TByteMatrix& matrix);
   void PlaceFunctionPatterns(std::int32_t version, TByteMatrix& matrix);

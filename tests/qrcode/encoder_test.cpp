@@ -22,11 +22,7 @@ std::vector<int> ReadCodewords(const TQRCode& symbol) {
   const TByteMatrix& modules = *symbol.Modules();
   const int n = modules.Width();
   TByteMatrix functions(n, n);
-  TMatrixUtil builder;
-  builder.MarkAllUnset(functions);
-  builder.PlaceFunctionPatterns(symbol.VersionNo, functions);
-  builder.PlaceFormatInfo(*symbol.Level(), symbol.MaskNo, functions);
-  builder.PlaceVersionInfo(symbol.VersionNo, functions);
+  TMatrixUtil().LayOutAllButData(*symbol.Level(), symbol.VersionNo, symbol.MaskNo, functions);
   std::vector<int> codewords;
   int bits = 0, value = 0;
   bool upwards = true;

@@ -94,11 +94,7 @@ TEST(TMatrixUtil, AlignmentCentresFollowTheirRule) {
 std::vector<std::pair<int, int>> EncodingRegion(int version) {
   const int n = 4 * version + 17;
   TByteMatrix matrix(n, n);
-  TMatrixUtil builder;
-  builder.MarkAllUnset(matrix);
-  builder.PlaceFunctionPatterns(version, matrix);
-  builder.PlaceFormatInfo(kL, 0, matrix);
-  builder.PlaceVersionInfo(version, matrix);
+  TMatrixUtil().LayOutAllButData(kL, version, 0, matrix);
   std::vector<std::pair<int, int>> cells;
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {

@@ -5,6 +5,19 @@
 
 namespace mc {
 
+namespace {
+
+// The value rounded to a double. The x87 unit of a 32-bit x86 build keeps
+// intermediate results in 80 bits, where 29 * (100 / 29.0) stays just
+// under 100 and truncates to 99; a store through volatile rounds it as
+// the double arithmetic of every other build does.
+double RoundedToDouble(double value) {
+  volatile double stored = value;
+  return stored;
+}
+
+}  // namespace
+
 Tfrm_QRCode::Tfrm_QRCode(std::function<std::string()> readMachineCode)
     : readMachineCode_(std::move(readMachineCode)) {}
 
@@ -39,12 +52,13 @@ TPaintPlan Tfrm_QRCode::PaintBox1Paint(int paintBoxWidth, int paintBoxHeight) co
   plan.FillHeight = paintBoxHeight;
   if (moduleImage_.Width < 1 || moduleImage_.Height < 1) return plan;
   // The smaller side decides; with equal sides, the heights.
-  const double scale = paintBoxHeight > paintBoxWidth
-                           ? static_cast<double>(paintBoxWidth) / moduleImage_.Width
-                           : static_cast<double>(paintBoxHeight) / moduleImage_.Height;
+  const double scale = RoundedToDouble(
+      paintBoxHeight > paintBoxWidth ? static_cast<double>(paintBoxWidth) / moduleImage_.Width
+                                     : static_cast<double>(paintBoxHeight) / moduleImage_.Height);
   plan.DrawImage = true;
-  plan.TargetWidth = static_cast<int>(moduleImage_.Width * scale);  // truncated toward zero
-  plan.TargetHeight = static_cast<int>(moduleImage_.Height * scale);
+  // Truncated toward zero.
+  plan.TargetWidth = static_cast<int>(RoundedToDouble(moduleImage_.Width * scale));
+  plan.TargetHeight = static_cast<int>(RoundedToDouble(moduleImage_.Height * scale));
   return plan;
 }
 

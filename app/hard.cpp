@@ -44,14 +44,21 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   }
 
   // The primary is always asked first, also when the check box is set.
+  // Never a different code in silence: where a source that the chosen
+  // identifier rests on needed rights the process lacks, the user is told
+  // how to get them instead. With the check box set, the primary is not
+  // the one used, so what it could not read does not matter.
   sources_.TakeRightsShortfall();
   std::string id = GetPrimaryMachineId(sources_);
-  if (!IsUsablePrimaryId(id) || toolkit_.IsChecked(Control::chk_CM)) {
+  std::string shortfall = sources_.TakeRightsShortfall();
+  if (toolkit_.IsChecked(Control::chk_CM)) {
+    shortfall.clear();
+    id = GetSecondaryMachineId(sources_);
+  } else if (!IsUsablePrimaryId(id)) {
     id = GetSecondaryMachineId(sources_);
   }
-  // Never a different code in silence: without the rights a source needs,
-  // the user is told how to get them instead.
-  if (const std::string shortfall = sources_.TakeRightsShortfall(); !shortfall.empty()) {
+  shortfall += sources_.TakeRightsShortfall();
+  if (!shortfall.empty()) {
     toolkit_.ShowRefusal(texts::kPromptCaption, texts::RightsMissing(shortfall));
     return OkOutcome::RightsMissing;
   }

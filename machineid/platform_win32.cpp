@@ -10,6 +10,7 @@
 #include "machineid/cpuid_x86.h"
 #include "machineid/drive_requests.h"
 #include "machineid/platform.h"
+#include "machineid/system_libraries_win32.h"
 
 namespace mc {
 
@@ -140,7 +141,7 @@ class Win32ModuleSeam final : public ModuleSeam {
  public:
   Handle Load(std::string_view name) override {
     const std::string file(name);
-    return reinterpret_cast<Handle>(LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    return reinterpret_cast<Handle>(win32::LoadSystemLibrary(file.c_str()));
   }
   EntryPoint Resolve(Handle module, std::string_view name) override {
     const std::string entry(name);

@@ -49,7 +49,11 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
       << "identifier used: the " << (choice.secondary ? "secondary" : "primary") << ", because "
       << choice.why << "\n";
   if (!explanation.rightsShortfall.empty()) {
-    out << "rights missing, no machine code is made: " << explanation.rightsShortfall << "\n";
+    // With --special the primary is read but not used: what it lacked does
+    // not stop the code.
+    out << (special ? "rights missing for the primary identifier, which --special does not use: "
+                    : "rights missing, no machine code is made: ")
+        << explanation.rightsShortfall << "\n";
   }
 }
 

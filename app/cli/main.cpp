@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+
+#include "machineid/system_libraries_win32.h"
 #else
 #include <unistd.h>
 #endif
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   (void)argc;
   (void)argv;
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  mc::win32::ProtectLibrarySearch();
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
   const std::vector<std::string> args = Arguments();

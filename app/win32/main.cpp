@@ -4,10 +4,11 @@
 
 #include "app/win32/main_window.h"
 #include "machineid/sources.h"
+#include "machineid/system_libraries_win32.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Elevated, the program must load no DLL planted beside it.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  mc::win32::ProtectLibrarySearch();
   // The hardware units start first: the platform family is read once, the
   // adapter unit resolves its socket entry point.
   mc::SystemMachineIdSources();

@@ -22,8 +22,10 @@ struct CliRun {
   std::string out, err;
 };
 
-CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::string& input = "") {
+CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::string& input = "",
+             const std::string& rightsShortfall = "") {
   testing::FakeSources sources;
+  sources.rightsShortfall = rightsShortfall;
   sources.serial = "XY12345678AB";
   sources.model = "DISK 500GB";
   sources.adapter = testing::kAdapter;
@@ -47,6 +49,17 @@ TEST(CommandLine, ConfirmedWithANameItPrintsTheCodeAlone) {
     EXPECT_EQ(run.err, "");
   }
   const CliRun special = RunCli({"-y", "--special", "--name=abcde"});
+  EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
+}
+
+TEST(CommandLine, MissingDriveRightsStopOnlyTheCodeThatRestsOnTheDrive) {
+  const std::string shortfall = "no rights to /dev/sda";
+  const CliRun primary = RunCli({"--yes", "--name", "abcde"}, false, "", shortfall);
+  EXPECT_EQ(primary.exitCode, kExitRightsMissing);
+  EXPECT_EQ(primary.out, "");
+  EXPECT_THAT(primary.err, HasSubstr(shortfall));
+  const CliRun special = RunCli({"--yes", "--special", "--name", "abcde"}, false, "", shortfall);
+  EXPECT_EQ(special.exitCode, kExitSuccess);
   EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
 }
 
@@ -134,6 +147,12 @@ TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
   EXPECT_THAT(json.str(), HasSubstr("\"identifier\": \"36A9_\""));
   EXPECT_THAT(json.str(), HasSubstr("\"second_reading\": \"000306A8\""));
   EXPECT_THAT(json.str(), HasSubstr("\"rights_missing\": \"no rights to /dev/sda\""));
+
+  std::ostringstream special;
+  ASSERT_EQ(RunMachineCodeCli({"--explain", "--special"}, in, special, err, false, machine),
+            kExitSuccess);
+  EXPECT_THAT(special.str(), Not(HasSubstr("no machine code is made")));
+  EXPECT_THAT(special.str(), HasSubstr("which --special does not use: no rights to /dev/sda"));
 }
 
 TEST(CommandLine, HelpIsInChineseAndEnglishAndNamesTheExitCodes) {

@@ -170,6 +170,17 @@ TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
   EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel1));
 }
 
+TEST_F(DialogTest, WithTheCheckBoxSetTheDrivesMissingRightsDoNotStopTheCode) {
+  // The secondary identifier needs no drive: the primary is still asked
+  // first, but what it could not read plays no part.
+  sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
+  toolkit.checked.insert(Control::chk_CM);
+  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade);
+  EXPECT_EQ(ScrambledText(), kSecondary + "#*abcde");
+  EXPECT_EQ(sources.calls, (std::vector<std::string>{"drive0", "processor", "adapter"}));
+  EXPECT_EQ(toolkit.clipboard, toolkit.texts[Control::edt]);
+}
+
 TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
   toolkit.texts[Control::edt] = "hJ2YkB";
   toolkit.texts[Control::Edit1] = "typed over";  // the setting is copied, not the box

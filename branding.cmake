@@ -19,7 +19,9 @@ set(KEY_STREAM_MULTIPLIER  "0xA7C5" CACHE STRING "Key-stream multiplier (16-bit)
 set(KEY_STREAM_ADDEND      "0x3A29" CACHE STRING "Key-stream addend (16-bit)")
 
 # Contacts shown in the result panel (placeholders until the vendor sets them).
+# The panel has room for a QQ number of 19 digits and an account of 13
+# characters; configure warns about longer ones.
 set(CONTACT_QQ_NUMBER          "10000"               CACHE STRING "QQ number (digits)")
-set(CONTACT_MESSENGER_ACCOUNT  "example_vendor"      CACHE STRING "WeChat / Wangwang account (ASCII)")
+set(CONTACT_MESSENGER_ACCOUNT  "example_shop"        CACHE STRING "WeChat / Wangwang account (ASCII)")
 set(CONTACT_EMAIL_ADDRESS      "register@example.com" CACHE STRING "E-mail address")
 set(CONTACT_VERIFY_WORD        "0000"                CACHE STRING "Verification word (4 digits)")

@@ -49,6 +49,20 @@ _branding_text(CONTACT_EMAIL_ADDRESS "^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-
                "is not an e-mail address (ASCII local part @ dotted domain)")
 _branding_text(CONTACT_VERIFY_WORD "^[0-9][0-9][0-9][0-9]$" "must be exactly 4 digits")
 
+# The result panel's labels grow to fit their captions, in 宋体 at 14 px:
+# 7 pixels an ASCII character. Past the room below, a label runs under the
+# control to its right (Label4 at 26 under Label5 at 190, after "QQ：" of
+# 28 pixels; Label5 at 190 under Button1 at 365, after " 微信/旺旺：" of 84).
+function(_branding_room setting room what)
+  string(LENGTH "${${setting}}" length)
+  if(length GREATER room)
+    message(WARNING "branding: ${setting} = \"${${setting}}\" has ${length} characters: "
+                    "${what}; there is room for ${room}")
+  endif()
+endfunction()
+_branding_room(CONTACT_QQ_NUMBER 19 "Label4 runs under Label5 in the result panel")
+_branding_room(CONTACT_MESSENGER_ACCOUNT 13 "Label5 runs under Button1 in the result panel")
+
 set(_branding_dir "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/branding.h.in" "${_branding_dir}/branding.h" @ONLY)
 add_library(branding INTERFACE)

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/texts.h"
@@ -15,6 +16,7 @@ namespace mc::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Tfrm_getuserinfo";
+constexpr wchar_t kApplicationClass[] = L"TApplication";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr COLORREF kCream = RGB(0xFF, 0xFB, 0xF0);
 constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
@@ -47,11 +49,22 @@ std::wstring Caption(Control control) {
   }
 }
 
+bool IsPushButton(HWND control) {
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+  return lstrcmpiW(className, L"BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), form_(*this) {}
+MainWindow::MainWindow(HINSTANCE instance, MachineIdSources& sources)
+    : instance_(instance), form_(*this, sources) {}
 
 MainWindow::~MainWindow() {
+  qrWindows_.clear();
+  if (window_) DestroyWindow(window_);
+  if (application_) DestroyWindow(application_);
   if (formFont_) DeleteObject(formFont_);
   if (codeFont_) DeleteObject(codeFont_);
   if (creamBrush_) DeleteObject(creamBrush_);
@@ -72,26 +85,42 @@ bool MainWindow::Create() {
   panelClass.hIcon = nullptr;
   panelClass.lpszClassName = kPanelClass;
   RegisterClassExW(&panelClass);
+  WNDCLASSEXW applicationClass = windowClass;
+  applicationClass.lpfnWndProc = ApplicationProc;
+  applicationClass.lpszClassName = kApplicationClass;
+  RegisterClassExW(&applicationClass);
+
+  // The application window: titled, visible for the task bar but of no
+  // size, so nothing of it shows. The dialog it owns has no button there.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  application_ = CreateWindowExW(0, kApplicationClass, Wide(texts::kApplicationTitle).c_str(),
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                                 screenWidth / 2, screenHeight / 2, 0, 0, nullptr, nullptr, instance_,
+                                 this);
+  if (application_ == nullptr) return false;
 
   // Single fixed border, system menu and minimise only.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT frame{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   window_ = CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), style, CW_USEDEFAULT,
-                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                            nullptr, instance_, this);
+                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                            application_, nullptr, instance_, this);
   if (window_ == nullptr) return false;
   CreateControls();
   form_.FormCreate();
-  FitToVisiblePanel();
+  FitToVisiblePanels();
   // Centred on the screen.
   RECT bounds;
   GetWindowRect(window_, &bounds);
   const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-  SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(window_, nullptr, (screenWidth - width) / 2, (screenHeight - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER);
+  activeControl_ = Window(Control::edit_name);
+  ShowWindow(application_, SW_SHOWNOACTIVATE);
   ShowWindow(window_, SW_SHOW);
-  ::SetFocus(Window(Control::edit_name));
+  SetForegroundWindow(window_);
+  SetFocus(Control::edit_name);
   return true;
 }
 
@@ -124,7 +153,7 @@ void MainWindow::CreateControls() {
         style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
         exStyle = WS_EX_CONTROLPARENT;
         break;
-      case Kind::Label: style |= SS_NOTIFY | SS_LEFT; break;
+      case Kind::Label: style |= SS_NOTIFY | SS_LEFT | SS_NOPREFIX; break;
       case Kind::Edit:
         className = L"EDIT";
         style |= ES_AUTOHSCROLL;
@@ -150,6 +179,7 @@ void MainWindow::CreateControls() {
     controls_[layout.control] = control;
     SendMessageW(control, WM_SETFONT,
                  reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_), FALSE);
+    if (layout.kind == Kind::Label) FitLabelToCaption(layout.control);
     if (layout.kind == Kind::Edit) SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
     if (layout.hint) {
       TOOLINFOW tool{};
@@ -167,16 +197,56 @@ void MainWindow::CreateControls() {
   SetWindowPos(Window(Control::Panel2), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void MainWindow::FitToVisiblePanel() {
-  // Auto-size: the client area takes the extent of the panel showing, the
-  // panel moved up to the top edge.
-  const Control visible = IsWindowVisible(Window(Control::Panel2)) ? Control::Panel2 : Control::Panel1;
-  const ControlLayout& layout = LayoutOf(visible);
-  SetWindowPos(Window(visible), nullptr, layout.left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  RECT frame{0, 0, layout.left + layout.width, layout.height};
+void MainWindow::FitLabelToCaption(Control label) {
+  // A label shows its whole caption: from its place's left and top it grows
+  // to the extent of its text in its font, line breaks included.
+  HWND control = Window(label);
+  const ControlLayout& layout = LayoutOf(label);
+  const std::wstring caption = WindowText(control);
+  HDC dc = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT extent{0, 0, 0, 0};
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent,
+            DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  SetWindowPos(control, nullptr, 0, 0, std::max<int>(layout.width, extent.right),
+               std::max<int>(layout.height, extent.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::FitToVisiblePanels() {
+  // Auto-size: the client area takes the extent of the panels showing,
+  // moved up together so that the top one meets the top edge.
+  int top = kClientHeight, right = 0, bottom = 0;
+  for (const Control panel : {Control::Panel1, Control::Panel2}) {
+    if (!(GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE)) continue;
+    const ControlLayout& layout = LayoutOf(panel);
+    top = std::min(top, layout.top);
+    right = std::max(right, layout.left + layout.width);
+    bottom = std::max(bottom, layout.top + layout.height);
+  }
+  if (right == 0) return;
+  for (const Control panel : {Control::Panel1, Control::Panel2}) {
+    if (!(GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE)) continue;
+    const ControlLayout& layout = LayoutOf(panel);
+    SetWindowPos(Window(panel), nullptr, layout.left, layout.top - top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame{0, 0, right, bottom - top};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE, 0);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER);
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT MainWindow::DefaultButton() const {
+  // Enter presses the focused push button, else btn_ok while it shows.
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(window_, focus) && IsPushButton(focus)) {
+    return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  }
+  if (IsWindowVisible(Window(Control::Panel1))) return MAKELRESULT(IDOK, DC_HASDEFID);
+  return 0;
 }
 
 int MainWindow::Run() {
@@ -197,6 +267,34 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPA
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   return self ? self->HandleMessage(message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT CALLBACK MainWindow::ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_ACTIVATE:
+      // Activated from the task bar: the window the user last worked in
+      // takes over, or the box or QR window that holds the dialog up.
+      if (LOWORD(w) != WA_INACTIVE && self && self->window_) {
+        HWND target = GetLastActivePopup(window);
+        if (target == window) target = self->window_;
+        if (!IsWindowEnabled(target)) target = GetLastActivePopup(target);
+        if (IsWindowVisible(target)) SetActiveWindow(target);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (self && self->window_) {
+        PostMessageW(self->window_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
 }
 
 // Panels hand their children's notices and colour requests to the window.
@@ -231,10 +329,30 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       return reinterpret_cast<LRESULT>(OnColour(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l)));
+    case DM_GETDEFID:
+      return DefaultButton();
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) activeControl_ = focus;
+      } else if (activeControl_ != nullptr && IsWindowVisible(activeControl_)) {
+        ::SetFocus(activeControl_);
+        return 0;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      // Minimised, the program goes to the task bar with its application
+      // window, which hides the windows it owns.
+      if ((w & 0xFFF0) == SC_MINIMIZE) {
+        ShowWindow(application_, SW_MINIMIZE);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
+      window_ = nullptr;
       PostQuitMessage(0);
       return 0;
   }
@@ -243,10 +361,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
 
 void MainWindow::OnCommand(int id, int code) {
   if (id == IDOK && (code == BN_CLICKED || code == 0)) {
-    if (IsWindowVisible(Window(Control::Panel1))) {
-      form_.btn_okClick();
-      FitToVisiblePanel();
-    }
+    if (IsWindowVisible(Window(Control::Panel1))) form_.btn_okClick();
   } else if (id == ControlId(Control::Button1) && code == BN_CLICKED) {
     form_.Button1Click();
   } else if (code == STN_DBLCLK) {
@@ -282,11 +397,24 @@ std::string MainWindow::GetText(Control control) { return Utf8(WindowText(Window
 
 void MainWindow::SetText(Control control, std::string_view text) {
   SetWindowTextW(Window(control), Wide(text).c_str());
+  if (LayoutOf(control).kind == Kind::Label) FitLabelToCaption(control);
 }
 
-void MainWindow::Show(Control control) { ShowWindow(Window(control), SW_SHOW); }
-void MainWindow::Hide(Control control) { ShowWindow(Window(control), SW_HIDE); }
-void MainWindow::SetFocus(Control control) { ::SetFocus(Window(control)); }
+void MainWindow::Show(Control control) {
+  ShowWindow(Window(control), SW_SHOW);
+  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+}
+
+void MainWindow::Hide(Control control) {
+  ShowWindow(Window(control), SW_HIDE);
+  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+}
+
+void MainWindow::SetFocus(Control control) {
+  // Also what the window gives back when a box over it closes.
+  activeControl_ = Window(control);
+  ::SetFocus(activeControl_);
+}
 void MainWindow::SelectAll(Control control) { SendMessageW(Window(control), EM_SETSEL, 0, -1); }
 
 bool MainWindow::IsChecked(Control control) {
@@ -325,7 +453,7 @@ void MainWindow::SetHintHidePause(int milliseconds) {
 }
 
 void MainWindow::ShowQRCodeWindow() {
-  qrWindows_.push_back(std::make_unique<QRCodeWindow>(instance_, window_,
+  qrWindows_.push_back(std::make_unique<QRCodeWindow>(instance_, application_, window_,
                                                       [this] { return GetText(Control::edt); }));
   qrWindows_.back()->ShowModal();
 }

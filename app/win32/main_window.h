@@ -1,5 +1,7 @@
 // The main dialog frm_getuserinfo as a Win32 window: the toolkit that the
-// dialog logic drives, and the window that forwards its events to it.
+// dialog logic drives, and the window that forwards its events to it. A
+// hidden application window titled with the application's title owns it
+// and carries the program's task-bar button, as a form's application does.
 #pragma once
 
 #include <windows.h>
@@ -11,19 +13,27 @@
 
 #include "app/hard.h"
 #include "app/toolkit.h"
+#include "machineid/sources.h"
 
 namespace mc::win32 {
 
 class QRCodeWindow;
 
-class MainWindow final : public DialogToolkit {
+class MainWindow : public DialogToolkit {
  public:
-  explicit MainWindow(HINSTANCE instance);
+  explicit MainWindow(HINSTANCE instance, MachineIdSources& sources = SystemMachineIdSources());
   ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
-  // Creates the window, centred on the screen, and runs FormCreate.
+  // Creates the application window and the dialog, centred on the screen,
+  // runs FormCreate and shows the dialog with the focus on edit_name.
   bool Create();
   HWND Handle() const { return window_; }
+  HWND ApplicationHandle() const { return application_; }
+  HWND ControlHandle(Control control) const { return controls_.at(control); }
+  // The QR code windows opened so far; each lives until the program ends.
+  const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const { return qrWindows_; }
   // Runs the message loop until the window closes.
   int Run();
 
@@ -43,19 +53,26 @@ class MainWindow final : public DialogToolkit {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+  static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK EditDoubleClickProc(HWND window, UINT message, WPARAM w, LPARAM l,
                                               UINT_PTR id, DWORD_PTR self);
   LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
   void CreateControls();
-  void FitToVisiblePanel();
+  void FitLabelToCaption(Control label);
+  void FitToVisiblePanels();
+  LRESULT DefaultButton() const;
   void OnCommand(int id, int code);
   HBRUSH OnColour(HDC dc, HWND control);
   HWND Window(Control control) const { return controls_.at(control); }
 
   HINSTANCE instance_;
+  HWND application_ = nullptr;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
+  // The control that has the focus while the window is active, given back
+  // when the window is activated again, as a form keeps its active control.
+  HWND activeControl_ = nullptr;
   std::map<Control, HWND> controls_;
   HFONT formFont_ = nullptr, codeFont_ = nullptr;
   HBRUSH creamBrush_ = nullptr;

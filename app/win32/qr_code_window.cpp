@@ -33,8 +33,10 @@ void RegisterClasses(HINSTANCE instance) {
 
 }  // namespace
 
-QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND owner, std::function<std::string()> readMachineCode)
-    : instance_(instance), owner_(owner), form_(std::move(readMachineCode)) {
+QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
+                           std::function<std::string()> readMachineCode)
+    : instance_(instance), application_(application), mainForm_(mainForm),
+      form_(std::move(readMachineCode)) {
   RegisterClasses(instance_);
   // Dialog border, system menu and minimise; client 534 x 303.
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DLGFRAME;
@@ -43,11 +45,11 @@ QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND owner, std::function<std::st
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   // Centred over the main form.
   RECT ownerBounds;
-  GetWindowRect(owner_, &ownerBounds);
+  GetWindowRect(mainForm_, &ownerBounds);
   const int left = ownerBounds.left + (ownerBounds.right - ownerBounds.left - width) / 2;
   const int top = ownerBounds.top + (ownerBounds.bottom - ownerBounds.top - height) / 2;
   window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, Wide(texts::kQRCodeCaption).c_str(),
-                            style, left, top, width, height, owner_, nullptr, instance_, nullptr);
+                            style, left, top, width, height, application_, nullptr, instance_, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
   paintBox_ = CreateWindowExW(0, kPaintBoxClass, L"", WS_CHILD | WS_VISIBLE, Tfrm_QRCode::kPaintBoxLeft,
@@ -65,27 +67,46 @@ QRCodeWindow::~QRCodeWindow() {
 }
 
 void QRCodeWindow::ShowModal() {
+  // Shown first, so that the dialog, deactivated with its focus in place,
+  // keeps the control to give the focus back to; then the dialog is
+  // disabled until the window closes.
   open_ = true;
-  EnableWindow(owner_, FALSE);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
+  EnableWindow(mainForm_, FALSE);
   MSG message;
-  while (open_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  while (open_) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop
+      break;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  EnableWindow(owner_, TRUE);
-  SetForegroundWindow(owner_);
+  // The dialog is enabled again before this window goes, so that it is the
+  // one activated.
+  EnableWindow(mainForm_, TRUE);
+  ShowWindow(window_, SW_HIDE);
+  SetForegroundWindow(mainForm_);
 }
 
 LRESULT CALLBACK QRCodeWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* self = reinterpret_cast<QRCodeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_CLOSE:
-      // Closing hides the window; it lives until the program ends.
-      ShowWindow(window, SW_HIDE);
+      // Closing hides the window (ShowModal, when its loop ends); it lives
+      // until the program ends.
       if (self) self->open_ = false;
+      PostMessageW(window, WM_NULL, 0, 0);  // wakes the modal loop to see it
       return 0;
+    case WM_SYSCOMMAND:
+      // Minimised, the whole program goes to the task bar.
+      if ((w & 0xFFF0) == SC_MINIMIZE && self) {
+        ShowWindow(self->application_, SW_MINIMIZE);
+        return 0;
+      }
+      break;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(l);
       limits->ptMinTrackSize = {Tfrm_QRCode::kMinimumWidth, Tfrm_QRCode::kMinimumHeight};

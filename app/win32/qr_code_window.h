@@ -1,5 +1,6 @@
-// frm_QRCode as a Win32 window: modal over the main dialog, its paint box
-// showing Tfrm_QRCode's module image scaled up without blending.
+// frm_QRCode as a Win32 window: owned by the application window like the
+// main dialog, modal over that dialog, its paint box showing Tfrm_QRCode's
+// module image scaled up without blending.
 #pragma once
 
 #include <windows.h>
@@ -13,13 +14,17 @@ namespace mc::win32 {
 
 class QRCodeWindow {
  public:
-  QRCodeWindow(HINSTANCE instance, HWND owner, std::function<std::string()> readMachineCode);
+  QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
+               std::function<std::string()> readMachineCode);
   ~QRCodeWindow();
   QRCodeWindow(const QRCodeWindow&) = delete;
   QRCodeWindow& operator=(const QRCodeWindow&) = delete;
 
   // Shows the window and returns when it is closed (then hidden).
   void ShowModal();
+  HWND Handle() const { return window_; }
+  HWND PaintBox() const { return paintBox_; }
+  const Tfrm_QRCode& Form() const { return form_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -27,7 +32,8 @@ class QRCodeWindow {
   void PaintBox1Paint(HDC dc);
 
   HINSTANCE instance_;
-  HWND owner_;
+  HWND application_;
+  HWND mainForm_;
   HWND window_ = nullptr;
   HWND paintBox_ = nullptr;
   bool open_ = false;

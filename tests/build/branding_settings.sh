@@ -38,5 +38,20 @@ configure -DMACHINE_CODE_KEY=0xFFFF -DKEY_STREAM_ADDEND=000123 &&
   grep -q 'KeyStreamAddend = 123;' "$scratch/build/generated/branding.h" ||
   { echo "FAIL: generated header does not carry the decimal values"; failures=$((failures + 1)); }
 
+# Contacts longer than the result panel has room for are built, with a
+# warning that names the setting and the room.
+# CMake wraps its warnings: the log read as one line.
+log_line() { tr -s ' \n' ' ' <"$scratch/log"; }
+warned=(CONTACT_QQ_NUMBER=12345678901234567890 CONTACT_MESSENGER_ACCOUNT=abcdefghijklmn)
+fits=(CONTACT_QQ_NUMBER=1234567890123456789 CONTACT_MESSENGER_ACCOUNT=abcdefghijklm)
+for setting in "${warned[@]}"; do
+  configure "-D$setting" && log_line | grep -q "branding: ${setting%%=*} .*there is room for" ||
+    { echo "FAIL: -D$setting: no warning about the room"; cat "$scratch/log"; failures=$((failures + 1)); }
+done
+for setting in "${fits[@]}"; do
+  configure "-D$setting" && ! log_line | grep -q "there is room for" ||
+    { echo "FAIL: -D$setting: warned although it fits"; failures=$((failures + 1)); }
+done
+
 [[ $failures -eq 0 ]] && echo "branding settings: all checks passed"
 exit $((failures > 0))

@@ -252,11 +252,15 @@ LRESULT MainWindow::DefaultButton() const {
 int MainWindow::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(window_, &message)) continue;  // Tab, and Enter for btn_ok
+    if (HandleDialogKeys(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
+}
+
+bool MainWindow::HandleDialogKeys(MSG& message) {
+  return window_ != nullptr && IsDialogMessageW(window_, &message);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -297,9 +301,11 @@ LRESULT CALLBACK MainWindow::ApplicationProc(HWND window, UINT message, WPARAM w
   return DefWindowProcW(window, message, w, l);
 }
 
-// Panels hand their children's notices and colour requests to the window.
+// Panels hand their children's notices and colour requests to the window,
+// and have the window's font.
 LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
+    case WM_GETFONT:
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -331,6 +337,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
       return reinterpret_cast<LRESULT>(OnColour(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l)));
     case DM_GETDEFID:
       return DefaultButton();
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(formFont_);
     case WM_ACTIVATE:
       if (LOWORD(w) == WA_INACTIVE) {
         HWND focus = GetFocus();

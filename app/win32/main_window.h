@@ -36,6 +36,9 @@ class MainWindow : public DialogToolkit {
   const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const { return qrWindows_; }
   // Runs the message loop until the window closes.
   int Run();
+  // What the loop does first with each message: Tab, and Enter for the
+  // default button. True when the message was handled so.
+  bool HandleDialogKeys(MSG& message);
 
   std::string GetText(Control control) override;
   void SetText(Control control, std::string_view text) override;

@@ -15,11 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Each .exe imports system DLLs only, and ships without symbols.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
 
-# Windows 7 is the oldest system supported: the headers declare nothing
-# newer, so a newer function fails to compile unless it is looked up at run
-# time. GCC 12 warns of overlapping copies inside std::string's operator+
-# at -O2 and above where there are none (GCC bug 105329).
-set(_mingw_flags "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -Wno-restrict")
-set(CMAKE_C_FLAGS_INIT "${_mingw_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_mingw_flags}")
-set(CMAKE_RC_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
+# GCC 12 warns of overlapping copies inside std::string's operator+ at -O2
+# and above where there are none (GCC bug 105329).
+set(CMAKE_C_FLAGS_INIT "-Wno-restrict")
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

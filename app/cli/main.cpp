@@ -5,9 +5,11 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
+#include "app/cli/console_input_win32.h"
 #include "machineid/system_libraries_win32.h"
 #else
 #include <unistd.h>
@@ -43,14 +45,21 @@ int main(int argc, char** argv) {
   (void)argv;
   mc::win32::ProtectLibrarySearch();
   SetConsoleOutputCP(CP_UTF8);
-  SetConsoleCP(CP_UTF8);
   const std::vector<std::string> args = Arguments();
   const bool terminal = _isatty(_fileno(stdin)) != 0;
+  // Typed answers come from the console as UTF-16; piped ones are taken as
+  // the bytes they are.
+  mc::win32::ConsoleInputBuffer consoleBuffer(
+      mc::win32::ConsoleInputBuffer::ConsoleReader(GetStdHandle(STD_INPUT_HANDLE)));
+  std::istream console(&consoleBuffer);
+  std::istream& in = mc::win32::StandardInputIsConsole() ? console : std::cin;
+  if (&in == &std::cin) _setmode(_fileno(stdin), _O_BINARY);
 #else
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool terminal = isatty(STDIN_FILENO) != 0;
+  std::istream& in = std::cin;
 #endif
   // The hardware units start before anything else runs.
   const mc::MachineAccess machine = mc::SystemMachineAccess();
-  return mc::RunMachineCodeCli(args, std::cin, std::cout, std::cerr, terminal, machine);
+  return mc::RunMachineCodeCli(args, in, std::cout, std::cerr, terminal, machine);
 }

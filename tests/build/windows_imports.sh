@@ -6,6 +6,7 @@
 # the system lacks ("entry point not found"), before any of its code runs.
 # Usage: windows_imports.sh OBJDUMP PROCESSOR PROGRAM...
 set -euo pipefail
+export LC_ALL=C  # objdump's words, not their translation
 objdump=$1
 processor=$2
 shift 2
@@ -86,7 +87,7 @@ for program in "$@"; do
   failures_before=$failures
   name=$(basename "$program")
   [[ -f "$program" ]] || { fail "$program is missing"; continue; }
-  header=$("$objdump" -p "$program")
+  header=$("$objdump" -p "$program") || { fail "$objdump cannot read $program"; continue; }
   grep -q "file format $format\$" <<<"$header" ||
     fail "$name is not built for $processor ($(grep -o 'file format .*' <<<"$header"))"
   for field in OSystemVersion SubsystemVersion; do

@@ -19,5 +19,5 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 # The server lingers a little after the last program, not for ever.
-wineserver -p10 </dev/null >/dev/null 2>&1
+wineserver -p10 </dev/null >/dev/null 2>&1 || true  # already running: fine
 exec wine "$@" </dev/null

@@ -12,6 +12,7 @@
 #include "machineid/drive_queries.h"
 #include "machineid/platform.h"
 #include "machineid/platform_sources.h"
+#include "machineid/system_libraries_win32.h"
 
 namespace mc {
 namespace {
@@ -77,6 +78,21 @@ TEST(Win32Platform, LibrariesLoadFromTheSystemDirectoryOnly) {
   ASSERT_TRUE(CopyFileA((std::string(systemDir) + "\\rpcrt4.dll").c_str(), planted.c_str(), FALSE));
   ModuleSeam& modules = SystemPlatform().modules;
   EXPECT_EQ(modules.Load("planted-rpcrt4.dll"), 0u);
+  // Both ways: the search flag of newer systems, and the full path that a
+  // Windows 7 without KB2533623 gets.
+  for (const win32::LibrarySearch how :
+       {win32::LibrarySearch::kSystemDirectoryFlag, win32::LibrarySearch::kFullPath}) {
+    EXPECT_EQ(win32::LoadSystemLibrary("planted-rpcrt4.dll", how), nullptr);
+    const HMODULE loaded = win32::LoadSystemLibrary("rpcrt4.dll", how);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(GetProcAddress(loaded, "UuidCreateSequential"), nullptr);
+    FreeLibrary(loaded);
+    const HMODULE sockets = win32::LoadSystemLibrary("ws2_32.dll", how);
+    EXPECT_NE(sockets, nullptr);
+    if (sockets) FreeLibrary(sockets);
+  }
+  // Wine, like Windows 8 and later, has SetDefaultDllDirectories.
+  EXPECT_EQ(win32::SystemLibrarySearch(), win32::LibrarySearch::kSystemDirectoryFlag);
   DeleteFileA(planted.c_str());
   const ModuleSeam::Handle rpcrt4 = modules.Load("rpcrt4.dll");
   ASSERT_NE(rpcrt4, 0u);

@@ -218,19 +218,19 @@ void MainWindow::FitLabelToCaption(Control label) {
 void MainWindow::FitToVisiblePanels() {
   // Auto-size: the client area takes the extent of the panels showing,
   // moved up together so that the top one meets the top edge.
-  int top = kClientHeight, right = 0, bottom = 0;
+  std::vector<const ControlLayout*> showing;
   for (const Control panel : {Control::Panel1, Control::Panel2}) {
-    if (!(GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE)) continue;
-    const ControlLayout& layout = LayoutOf(panel);
-    top = std::min(top, layout.top);
-    right = std::max(right, layout.left + layout.width);
-    bottom = std::max(bottom, layout.top + layout.height);
+    if (GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE) showing.push_back(&LayoutOf(panel));
   }
-  if (right == 0) return;
-  for (const Control panel : {Control::Panel1, Control::Panel2}) {
-    if (!(GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE)) continue;
-    const ControlLayout& layout = LayoutOf(panel);
-    SetWindowPos(Window(panel), nullptr, layout.left, layout.top - top, 0, 0,
+  if (showing.empty()) return;
+  int top = kClientHeight, right = 0, bottom = 0;
+  for (const ControlLayout* layout : showing) {
+    top = std::min(top, layout->top);
+    right = std::max(right, layout->left + layout->width);
+    bottom = std::max(bottom, layout->top + layout->height);
+  }
+  for (const ControlLayout* layout : showing) {
+    SetWindowPos(Window(layout->control), nullptr, layout->left, layout->top - top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   RECT frame{0, 0, right, bottom - top};
@@ -263,22 +263,23 @@ bool MainWindow::HandleDialogKeys(MSG& message) {
   return window_ != nullptr && IsDialogMessageW(window_, &message);
 }
 
-LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+MainWindow* MainWindow::Self(HWND window, UINT message, LPARAM l) {
+  // Both top-level windows are created with this object as their parameter.
   if (message == WM_NCCREATE) {
     auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->window_ = window;
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  MainWindow* self = Self(window, message, l);
+  if (message == WM_NCCREATE && self) self->window_ = window;
   return self ? self->HandleMessage(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT CALLBACK MainWindow::ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  MainWindow* self = Self(window, message, l);
   switch (message) {
     case WM_ACTIVATE:
       // Activated from the task bar: the window the user last worked in

@@ -1,6 +1,6 @@
 // The main dialog frm_getuserinfo as a Win32 window: the toolkit that the
-// dialog logic drives, and the window that forwards its events to it. A
-// hidden application window titled with the application's title owns it
+// dialog logic drives, and the window that forwards its events to it. An
+// application window of no size, titled with the application's title, owns it
 // and carries the program's task-bar button, as a form's application does.
 #pragma once
 
@@ -55,6 +55,7 @@ class MainWindow : public DialogToolkit {
   void ShowQRCodeWindow() override;
 
  private:
+  static MainWindow* Self(HWND window, UINT message, LPARAM l);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM w, LPARAM l);

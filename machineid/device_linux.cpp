@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "machineid/drive_queries.h"
 #include "machineid/drive_requests.h"
 
 namespace mc {
@@ -32,7 +33,24 @@ void PutAtaText(std::string text, std::size_t length, std::uint8_t* field) {
   }
 }
 
+// The text fields that libata rewrites in its HDIO_GET_IDENTITY answer.
+struct TextField {
+  std::size_t offset, length;
+};
+constexpr TextField kKernelRewrittenFields[] = {
+    {kIdentifySerialOffset, kIdentifySerialLength},
+    {kIdentifyFirmwareOffset, kIdentifyFirmwareLength},
+    {kIdentifyModelOffset, kIdentifyModelLength},
+};
+
 }  // namespace
+
+void AtaOrderFromKernelIdentity(std::vector<std::uint8_t>& identify) {
+  identify.resize(kIdentifySize, 0);
+  for (const TextField field : kKernelRewrittenFields) {
+    SwapBytePairs(identify.data() + field.offset, field.length);
+  }
+}
 
 std::vector<std::uint8_t> IdentifyDataFromTexts(const std::string& serial,
                                                 const std::string& model) {
@@ -120,7 +138,9 @@ std::optional<std::vector<std::uint8_t>> LinuxDeviceSeam::IdentifyData(const Phy
         FailFromErrno(answer.error, node, "ATA IDENTIFY");
         return std::nullopt;
       }
-      answer.data.resize(kIdentifySize, 0);
+      // Put back as the drive sent it, so that S and M do not depend on
+      // whether the kernel offers the information page.
+      AtaOrderFromKernelIdentity(answer.data);
       return answer.data;
     }
     case DiskKind::kNvme: {

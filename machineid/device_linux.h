@@ -60,6 +60,11 @@ class LinuxDeviceSeam final : public DeviceSeam {
   std::string detail_;
 };
 
+// HDIO_GET_IDENTITY's answer is the identify data with the serial,
+// firmware and model words rewritten as text in reading order; this swaps
+// them back into the drive's own order (and pads to 512 bytes).
+void AtaOrderFromKernelIdentity(std::vector<std::uint8_t>& identify);
+
 // Identify data carrying `serial` and `model` in the ATA text layout (two
 // characters a word, the first in the high byte, space-padded).
 std::vector<std::uint8_t> IdentifyDataFromTexts(const std::string& serial,

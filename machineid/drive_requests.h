@@ -96,10 +96,12 @@ inline constexpr std::uint8_t kUnitSerialNumberPage = 0x80;
 // The page's 4-byte head leaves this much of the data area for the serial.
 inline constexpr std::size_t kMaxUnitSerialLength = kScsiDataLength - 4;  // 188
 
-// Where the identify data keeps its two texts (bytes; words 10-19, 27-46).
+// Where the identify data keeps its texts (bytes; words 10-19, 27-46).
 inline constexpr std::size_t kIdentifySerialOffset = 20;
 inline constexpr std::size_t kIdentifySerialLength = 20;
 inline constexpr std::size_t kIdentifyModelOffset = 54;
 inline constexpr std::size_t kIdentifyModelLength = 40;
+inline constexpr std::size_t kIdentifyFirmwareOffset = 46;  // words 23 to 26
+inline constexpr std::size_t kIdentifyFirmwareLength = 8;
 
 }  // namespace mc

@@ -18,7 +18,8 @@ struct RawDiskAnswer {
 class RawDiskAccess {
  public:
   virtual ~RawDiskAccess() = default;
-  // The 512-byte ATA IDENTIFY DEVICE data (HDIO_GET_IDENTITY).
+  // The 512-byte ATA IDENTIFY DEVICE data as HDIO_GET_IDENTITY gives it:
+  // the serial, firmware and model fields already in reading order.
   virtual RawDiskAnswer AtaIdentify(const std::string& deviceNode) = 0;
   // The unit serial number page, head included (SG_IO INQUIRY, EVPD 0x80).
   virtual RawDiskAnswer InquiryUnitSerialPage(const std::string& deviceNode) = 0;

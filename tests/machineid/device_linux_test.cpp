@@ -42,6 +42,22 @@ Bytes AtaInformationPage(const std::string& serial, const std::string& model) {
   return page;
 }
 
+// HDIO_GET_IDENTITY as libata answers it: the drive's identify data with
+// the serial, firmware and model words overwritten by the same texts in
+// reading order (padded with spaces).
+Bytes KernelIdentity(const std::string& serial, const std::string& model,
+                     const std::string& firmware = "01.01A01") {
+  Bytes identify = IdentifyDataFromTexts(serial, model);
+  const auto put = [&](std::string text, std::size_t offset, std::size_t length) {
+    text.resize(length, ' ');
+    std::copy(text.begin(), text.end(), identify.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+  put(serial, 20, 20);
+  put(firmware, 46, 8);
+  put(model, 54, 40);
+  return identify;
+}
+
 Bytes UnitSerialPage(const std::string& serial) {
   Bytes page = {0x00, 0x80, 0x00, static_cast<std::uint8_t>(serial.size())};
   page.insert(page.end(), serial.begin(), serial.end());
@@ -90,12 +106,44 @@ TEST(LinuxDevice, SataDiskWithoutKernelCopiesAsksTheNodeAndReportsMissingRights)
   EXPECT_EQ(device.LastFailure(), DeviceFailure::kNoRights);
   EXPECT_THAT(device.LastFailureDetail(), ::testing::HasSubstr("/dev/sda"));
 
-  raw.identify = {true, 0, IdentifyDataFromTexts("S1234567", "MODEL")};
+  raw.identify = {true, 0, KernelIdentity("S1234567", "MODEL")};
   raw.page = {true, 0, UnitSerialPage("S1234567")};
   const Drive root = Query(device);
   EXPECT_EQ(root.identity.serial, "S1234567" + std::string(12, ' '));
   EXPECT_EQ(root.unitSerial, "S1234567");
   EXPECT_EQ(device.LastFailure(), DeviceFailure::kNone);
+}
+
+// An older kernel without the information page answers through the node;
+// the identifier must not change when a kernel upgrade adds the page.
+TEST(LinuxDevice, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
+  const std::string serial = "     WD-WCC4N1234567", model = "WDC WD10EZEX-08WN4A0";
+  SysfsFixture withPage;
+  withPage.AddDisk("sda", "8:0", kAta1);
+  withPage.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
+  withPage.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89",
+                 AtaInformationPage(serial, model));
+  SysfsFixture withoutPage;
+  withoutPage.AddDisk("sda", "8:0", kAta1);
+  withoutPage.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
+  FakeRawDisk raw;
+  raw.identify = {true, 0, KernelIdentity(serial, model)};
+
+  LinuxDeviceSeam newer(withPage.roots(), "8:0", raw);
+  LinuxDeviceSeam older(withoutPage.roots(), "8:0", raw);
+  const DriveIdentity fromPage = Query(newer).identity;
+  const DriveIdentity fromNode = Query(older).identity;
+  EXPECT_EQ(fromPage.serial, serial);
+  EXPECT_EQ(fromNode.serial, fromPage.serial);
+  EXPECT_EQ(fromNode.model, fromPage.model);
+  EXPECT_THAT(raw.asked, ::testing::Contains("identify " + withoutPage.roots().dev + "/sda"));
+  EXPECT_THAT(raw.asked,
+              ::testing::Not(::testing::Contains("identify " + withPage.roots().dev + "/sda")));
+
+  // The firmware words go back into the drive's order as well.
+  const std::optional<Bytes> data = older.IdentifyData({"sda", DiskKind::kAta, ""});
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin() + 46, data->begin() + 54), "100.A110");
 }
 
 TEST(LinuxDevice, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {

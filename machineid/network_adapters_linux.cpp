@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 namespace mc {
 
@@ -71,14 +72,13 @@ std::vector<NetworkAdapter> ListPhysicalAdapters(const Roots& roots,
       }
     }
     if (!address || !IsUsable(*address)) continue;
-    adapters.push_back({name, ResolvePath(dir + "/device").value_or(""), *address});
+    const std::string devicePath = ResolvePath(dir + "/device").value_or("");
+    adapters.push_back({name, devicePath, *address, IsExternalDevicePath(roots, devicePath)});
   }
+  // Built-in adapters first, so plugging in a dock or a USB adapter never
+  // takes the first place (and the UUIDs' node) from them.
   std::sort(adapters.begin(), adapters.end(), [](const NetworkAdapter& a, const NetworkAdapter& b) {
-    const bool aUsb = a.devicePath.find("/usb") != std::string::npos;
-    const bool bUsb = b.devicePath.find("/usb") != std::string::npos;
-    if (aUsb != bUsb) return !aUsb;
-    if (a.devicePath != b.devicePath) return a.devicePath < b.devicePath;
-    return a.name < b.name;
+    return std::tie(a.external, a.devicePath, a.name) < std::tie(b.external, b.devicePath, b.name);
   });
   return adapters;
 }

@@ -8,10 +8,11 @@
 // reports (ETHTOOL_GPERMADDR); without that, the current address only when
 // the kernel marks it permanent (addr_assign_type 0). An address the system
 // randomised or set is never used: such an adapter without a permanent
-// address does not count. Order: adapters on built-in buses before those
-// attached through USB, then by the device's place on the buses (its sysfs
-// path), then by name; so virtual interfaces coming and going change
-// nothing.
+// address does not count. Order: built-in adapters before external ones
+// (attached through USB, below a removable bridge such as a Thunderbolt or
+// USB4 dock's, or on a Thunderbolt link), then by the device's place on the
+// buses (its sysfs path), then by name; so neither virtual interfaces nor a
+// dock coming and going move a built-in adapter from the first place.
 #pragma once
 
 #include <array>
@@ -34,6 +35,7 @@ struct NetworkAdapter {
   std::string name;
   std::string devicePath;
   HardwareAddress address;
+  bool external = false;  // see linux_fs::IsExternalDevicePath
 };
 
 std::vector<NetworkAdapter> ListPhysicalAdapters(const linux_fs::Roots& roots,

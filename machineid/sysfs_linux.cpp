@@ -6,11 +6,33 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace mc::linux_fs {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Thunderbolt networking links and the devices of a Thunderbolt fabric hang
+// below the host controller's "domain0", "domain1", ...
+bool IsThunderboltDomain(std::string_view component) {
+  constexpr std::string_view kPrefix = "domain";
+  if (component.size() <= kPrefix.size() || component.substr(0, kPrefix.size()) != kPrefix) {
+    return false;
+  }
+  return std::all_of(component.begin() + kPrefix.size(), component.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `path` lies strictly inside directory `root`.
+bool IsBelow(const std::string& path, const std::string& root) {
+  return path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
+}  // namespace
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -62,5 +84,20 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 std::string DirName(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+bool IsExternalDevicePath(const Roots& roots, const std::string& devicePath) {
+  if (devicePath.find("/usb") != std::string::npos) return true;
+  // Device paths are canonical, so the root they are compared with must be too.
+  const std::string devices = roots.sys + "/devices";
+  const std::string devicesRoot = ResolvePath(devices).value_or(devices);
+  // The kernel marks only the devices below an external-facing port removable,
+  // so a device counts when it or any bridge above it says so; the walk stops
+  // at the devices root, above which nothing describes a device.
+  for (std::string dir = devicePath; IsBelow(dir, devicesRoot); dir = DirName(dir)) {
+    if (IsThunderboltDomain(BaseName(dir))) return true;
+    if (ReadLine(dir + "/removable") == "removable") return true;
+  }
+  return false;
+}
 
 }  // namespace mc::linux_fs

@@ -29,4 +29,11 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::string BaseName(const std::string& path);
 std::string DirName(const std::string& path);
 
+// Whether the device at `devicePath` (resolved, under roots.sys + "/devices")
+// is attached from outside the machine, so it comes and goes with docks and
+// cables: through USB, below a bridge the kernel marks removable (a
+// Thunderbolt or USB4 tunnel, a hot-plug slot), or inside a Thunderbolt
+// domain. An attribute that cannot be read counts as not removable.
+bool IsExternalDevicePath(const Roots& roots, const std::string& devicePath);
+
 }  // namespace mc::linux_fs

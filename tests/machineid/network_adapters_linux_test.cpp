@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <map>
 
 #include "machineid/CnIP.h"
@@ -29,6 +31,16 @@ std::vector<std::string> Names(const std::vector<NetworkAdapter>& adapters) {
   std::vector<std::string> names;
   for (const NetworkAdapter& adapter : adapters) names.push_back(adapter.name);
   return names;
+}
+
+// The generator the adapter-address query runs, over fixture trees.
+std::string MacAddressOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
+  LinuxModuleSeam modules;
+  LinuxUuidSeam uuids(fixture.roots(), permanent);
+  testing::FakeSockets sockets;
+  const CnIpUnit unit(modules);
+  const TCnIp ip(nullptr, {modules, uuids, sockets, unit, kPlatformWin32NT});
+  return ip.Mac_Address();
 }
 
 // A workstation with docker, a VPN and a Wi-Fi card that randomises its
@@ -79,21 +91,101 @@ TEST(NetworkAdapters, VirtualInterfacesComingAndGoingChangeNothing) {
             Names(ListPhysicalAdapters(after.roots(), permanent)));
 }
 
+// A laptop's built-in adapters: the onboard Intel Ethernet with its
+// permanent address, and a Wi-Fi card that randomises the address in use.
+void AddLaptop(SysfsFixture& fixture) {
+  fixture.AddInterface("enp0s31f6", "pci0000:00/0000:00:1f.6", "8c:16:45:01:02:03", 0);
+  fixture.Write("sys/devices/pci0000:00/0000:00:1f.6/removable", "fixed\n");
+  fixture.AddInterface("wlp0s20f3", "pci0000:00/0000:00:14.3", "d6:0a:11:22:33:44", 3);
+  fixture.Write("sys/devices/pci0000:00/0000:00:14.3/removable", "fixed\n");
+}
+
+constexpr const char* kDockBridge = "sys/devices/pci0000:00/0000:00:07.0/0000:20:00.0";
+
+// A Thunderbolt dock on the laptop: its PCIe Ethernet behind the tunnel, which
+// sits earlier on the buses than the onboard adapter; a Thunderbolt network
+// link to another computer; a USB Ethernet adapter on the Thunderbolt
+// controller's USB ports. The kernel marks everything below the
+// external-facing root port removable, not the port itself.
+void Dock(SysfsFixture& fixture) {
+  fixture.AddInterface("enp44s0", "pci0000:00/0000:00:07.0/0000:20:00.0/0000:21:01.0/0000:2c:00.0",
+                       "00:50:b6:aa:bb:cc", 0);
+  fixture.Write("sys/devices/pci0000:00/0000:00:07.0/removable", "fixed\n");
+  fixture.Write(std::string(kDockBridge) + "/removable", "removable\n");
+  fixture.Write(std::string(kDockBridge) + "/0000:21:01.0/removable", "removable\n");
+  fixture.Write(std::string(kDockBridge) + "/0000:21:01.0/0000:2c:00.0/removable", "removable\n");
+
+  fixture.AddInterface("thunderbolt0", "pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0",
+                       "02:5e:11:22:33:44", 0);
+  fixture.Write("sys/devices/pci0000:00/0000:00:0d.2/removable", "fixed\n");
+
+  fixture.AddInterface("enx00e04c680002", "pci0000:00/0000:00:0d.0/usb3/3-1/3-1:1.0",
+                       "00:e0:4c:68:00:02", 0);
+  fixture.Write("sys/devices/pci0000:00/0000:00:0d.0/removable", "fixed\n");
+  fixture.Write("sys/devices/pci0000:00/0000:00:0d.0/usb3/3-1/removable", "removable\n");
+}
+
+TEST(NetworkAdapters, DockingKeepsTheOnboardAdapterFirst) {
+  SysfsFixture undocked, docked;
+  AddLaptop(undocked);
+  AddLaptop(docked);
+  Dock(docked);
+  EXPECT_EQ(MacAddressOn(undocked, Permanent({})), "8C1645010203");
+  EXPECT_EQ(MacAddressOn(docked, Permanent({})), "8C1645010203");
+}
+
+TEST(NetworkAdapters, ExternalAdaptersFollowBuiltInOnesEachGroupInBusOrder) {
+  SysfsFixture docked;
+  AddLaptop(docked);
+  Dock(docked);
+  // With its permanent address reported, the Wi-Fi card, earlier on the bus,
+  // leads the built-in group; the USB adapter sits between the two other
+  // external ones on the bus.
+  const auto permanent = Permanent({{"wlp0s20f3", "a4:c3:f0:aa:bb:cc"}});
+  EXPECT_THAT(Names(ListPhysicalAdapters(docked.roots(), permanent)),
+              ElementsAre("wlp0s20f3", "enp0s31f6", "enp44s0", "enx00e04c680002", "thunderbolt0"));
+}
+
+TEST(ExternalDevicePath, UsbRemovableBridgesAndThunderboltDomainsAreExternal) {
+  SysfsFixture fixture;
+  AddLaptop(fixture);
+  Dock(fixture);
+  fixture.Write("sys/devices/pci0000:00/0000:00:1c.0/removable", "unknown\n");
+  fixture.Write("sys/devices/pci0000:00/0000:00:1d.0/removable", "removable\n");
+  fixture.Write("sys/devices/pci0000:00/0000:00:1d.0/0000:04:00.0/removable", "fixed\n");
+  // Above the devices root nothing describes a device.
+  fixture.Write("sys/removable", "removable\n");
+
+  struct Case {
+    const char* devicePath;  // under sys/devices
+    bool external;
+  };
+  constexpr std::array<Case, 10> kCases = {{
+      {"pci0000:00/0000:00:1f.6", false},
+      {"pci0000:00/0000:00:07.0", false},  // the external-facing port itself
+      {"pci0000:00/0000:00:07.0/0000:20:00.0", true},
+      {"pci0000:00/0000:00:07.0/0000:20:00.0/0000:21:01.0/0000:2c:00.0", true},
+      {"pci0000:00/0000:00:1d.0/0000:04:00.0", true},  // only the bridge above says so
+      {"pci0000:00/0000:00:1c.0/0000:03:00.0", false},  // "unknown" above, nothing here
+      {"pci0000:00/0000:00:0d.2", false},
+      {"pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0", true},
+      {"platform/domains", false},
+      {"pci0000:00/0000:00:0d.0/usb3/3-1/3-1:1.0", true},
+  }};
+  for (const Case& c : kCases) {
+    const std::string path = fixture.roots().sys + "/devices/" + c.devicePath;
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(linux_fs::IsExternalDevicePath(fixture.roots(), *linux_fs::ResolvePath(path)),
+              c.external)
+        << c.devicePath;
+  }
+}
+
 TEST(NetworkAdapters, ParsesHardwareAddresses) {
   EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01"),
             (HardwareAddress{0x02, 0xfc, 0x00, 0x00, 0x00, 0x01}));
   EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00"), std::nullopt);
   EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01:02"), std::nullopt);
-}
-
-// The generator the adapter-address query runs, over fixture trees.
-std::string MacAddressOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
-  LinuxModuleSeam modules;
-  LinuxUuidSeam uuids(fixture.roots(), permanent);
-  testing::FakeSockets sockets;
-  const CnIpUnit unit(modules);
-  const TCnIp ip(nullptr, {modules, uuids, sockets, unit, kPlatformWin32NT});
-  return ip.Mac_Address();
 }
 
 TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {

@@ -43,25 +43,20 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
     return OkOutcome::NameTooShort;
   }
 
-  // The primary is always asked first, also when the check box is set.
   // Never a different code in silence: where a source that the chosen
-  // identifier rests on needed rights the process lacks, the user is told
-  // how to get them instead. With the check box set, the primary is not
-  // the one used, so what it could not read does not matter.
-  sources_.TakeRightsShortfall();
-  std::string id = GetPrimaryMachineId(sources_);
-  std::string shortfall = sources_.TakeRightsShortfall();
-  if (toolkit_.IsChecked(Control::chk_CM)) {
-    shortfall.clear();
-    id = GetSecondaryMachineId(sources_);
-  } else if (!IsUsablePrimaryId(id)) {
-    id = GetSecondaryMachineId(sources_);
-  }
-  shortfall += sources_.TakeRightsShortfall();
-  if (!shortfall.empty()) {
-    toolkit_.ShowRefusal(texts::kPromptCaption, texts::RightsMissing(shortfall));
+  // identifier rests on cannot be read from this process, the user is told
+  // why and what to do instead.
+  const ChosenMachineId chosen = ChooseMachineId(sources_, toolkit_.IsChecked(Control::chk_CM));
+  if (!chosen.shortfall.rights.empty()) {
+    toolkit_.ShowRefusal(texts::kPromptCaption, texts::RightsMissing(chosen.shortfall.rights));
     return OkOutcome::RightsMissing;
   }
+  if (!chosen.shortfall.processor.empty()) {
+    toolkit_.ShowRefusal(texts::kPromptCaption,
+                         texts::ProcessorOutOfReach(chosen.shortfall.processor));
+    return OkOutcome::ProcessorOutOfReach;
+  }
+  const std::string& id = chosen.Id();
 
   // The identifier goes in as composed; the name is read and trimmed again.
   const std::optional<std::string> nameAgain = ReadTrimmedName();

@@ -18,6 +18,7 @@ enum class OkOutcome {
   NameTooShort,      // fewer than 5 bytes after trimming
   NameNotEncodable,  // a character the ANSI code page cannot hold
   RightsMissing,     // a hardware identifier needs rights the process lacks
+  ProcessorOutOfReach,  // the process may not run on processor 0, which P is read on
   CodeMade,
 };
 

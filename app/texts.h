@@ -75,6 +75,11 @@ inline std::string RightsMissing(std::string_view detail) {
   return "无法读取本机的硬件标识：权限不足（" + std::string(detail) +
          "）。请以管理员身份（root，例如 sudo）重新运行本程序。";
 }
+inline std::string ProcessorOutOfReach(std::string_view detail) {
+  return "无法读取本机的处理器标识：本程序不能在处理器 0 上运行（" + std::string(detail) +
+         "）。请在允许使用处理器 0 的环境中重新运行本程序（例如在容器之外，或放宽服务的"
+         "处理器限制）。";
+}
 inline std::string NameNotReadable(std::string_view detail) {
   return "无法读取用户名：" + std::string(detail);
 }

@@ -7,22 +7,22 @@ namespace mc {
 
 namespace {
 
-// The affinity mask is 32 bits wide: processors from 32 on have no bit to
-// name them, so the visit stops before them.
+// The affinity mask of the visit is 32 bits wide: processors from 32 on
+// have no bit to name them, so the visit stops before them.
 constexpr std::uint32_t kMaskBits = 32;
 
-// Puts the process mask back when the visit ends, however it ends.
+// Puts the process's affinity back when the visit ends, however it ends.
 class AffinityRestorer {
  public:
-  AffinityRestorer(ProcessorSeam& processors, std::uint64_t processMask)
-      : processors_(processors), processMask_(processMask) {}
-  ~AffinityRestorer() { processors_.SetAffinityMask(processMask_); }
+  AffinityRestorer(ProcessorSeam& processors, const ProcessorSet& saved)
+      : processors_(processors), saved_(saved) {}
+  ~AffinityRestorer() { processors_.SetAffinity(saved_); }
   AffinityRestorer(const AffinityRestorer&) = delete;
   AffinityRestorer& operator=(const AffinityRestorer&) = delete;
 
  private:
   ProcessorSeam& processors_;
-  std::uint64_t processMask_;
+  const ProcessorSet& saved_;
 };
 
 }  // namespace
@@ -41,15 +41,23 @@ void TCnCpuId::CollectProcessorIds() {
   processorCount_ = 0;
   cpuIdAvailable_.clear();
   processorIds_.clear();
+  allowedProcessors_ = ProcessorSet();
+  firstProcessorOutOfReach_ = false;
   processorCount_ = static_cast<std::int32_t>(processors_.ProcessorCount());
 
-  std::uint64_t processMask = 0, systemMask = 0;
-  if (!processors_.GetAffinityMask(processMask, systemMask)) return;
+  if (!processors_.GetAffinity(allowedProcessors_)) {
+    allowedProcessors_ = ProcessorSet();
+    return;
+  }
 
-  AffinityRestorer restorer(processors_, processMask);
+  AffinityRestorer restorer(processors_, allowedProcessors_);
   const auto visited = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(processorCount_, 0)), kMaskBits);
   for (std::uint32_t i = 0; i < visited; ++i) {
-    if (!processors_.SetAffinityMask(std::uint64_t{1} << i)) break;
+    if (!processors_.SetAffinity(ProcessorSet::Only(i))) {
+      firstProcessorOutOfReach_ =
+          i == 0 && processors_.LastAffinityFailure() == AffinityFailure::kOutOfReach;
+      break;
+    }
     const bool hasCpuId = HasCpuId();
     cpuIdAvailable_.push_back(hasCpuId ? 1 : 0);
     processorIds_.push_back(hasCpuId ? ReadProcessorId() : std::string());

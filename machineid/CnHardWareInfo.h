@@ -26,6 +26,12 @@ class TCnCpuId {
 
   // Entry 0 of ProcessorIds, or empty.
   std::string FirstProcessorId() const;
+  // Whether the visit could not start because this process may not run on
+  // processor 0, which the machine has: FirstProcessorId is then empty
+  // here but not where the process may go there.
+  bool FirstProcessorOutOfReach() const { return firstProcessorOutOfReach_; }
+  // The processors the process might run on before the visit, and after it.
+  const ProcessorSet& AllowedProcessors() const { return allowedProcessors_; }
   // About the processor that runs the calling thread.
   bool HasCpuId();
   std::string ReadProcessorId();
@@ -38,6 +44,8 @@ class TCnCpuId {
   std::vector<int> cpuIdAvailable_;
   std::vector<std::string> processorIds_;
   bool dashedIds_ = false;
+  ProcessorSet allowedProcessors_;
+  bool firstProcessorOutOfReach_ = false;
 };
 
 // EAX, EBX, ECX, EDX as 8 upper-case hex digits each, "-" between them

@@ -3,6 +3,7 @@
 // sources afresh on every call and keep nothing between calls.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "machineid/sources.h"
@@ -23,5 +24,23 @@ bool IsUsablePrimaryId(const std::string& primary);
 // Processor id without its 0 and F digits, "_", adapter address.
 std::string GetSecondaryMachineId();
 std::string GetSecondaryMachineId(MachineIdSources& sources);
+
+// The dialog's choice, shared with the reports that explain it: the primary
+// identifier, unless it is not usable or `special` (the check box) asks
+// for the secondary. The primary is always composed first; the secondary
+// only when chosen.
+struct ChosenMachineId {
+  std::string primary;
+  std::optional<std::string> secondary;
+  // What the chosen identifier rests on and could not be read here; the
+  // dialog makes no code when it is not empty.
+  SourceShortfall shortfall;
+  // What the primary could not read, also where it was not the one used.
+  SourceShortfall primaryShortfall;
+
+  bool SecondaryChosen() const { return secondary.has_value(); }
+  const std::string& Id() const { return secondary ? *secondary : primary; }
+};
+ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special);
 
 }  // namespace mc

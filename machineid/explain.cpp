@@ -105,32 +105,29 @@ class WatchedUuids final : public UuidSeam {
 class WatchedProcessors final : public ProcessorSeam {
  public:
   explicit WatchedProcessors(ProcessorSeam& inner) : inner_(inner) {}
-  bool maskRead = true, firstSelected = true;
+  bool affinityRead = true, firstSelected = true;
+  AffinityFailure firstFailure = AffinityFailure::kNone;
   int selections = 0;
 
   std::uint32_t ProcessorCount() override { return inner_.ProcessorCount(); }
-  bool GetAffinityMask(std::uint64_t& process, std::uint64_t& system) override {
-    maskRead = inner_.GetAffinityMask(process, system);
-    return maskRead;
+  bool GetAffinity(ProcessorSet& processors) override {
+    affinityRead = inner_.GetAffinity(processors);
+    return affinityRead;
   }
-  bool SetAffinityMask(std::uint64_t mask) override {
-    const bool ok = inner_.SetAffinityMask(mask);
-    if (selections++ == 0) firstSelected = ok;
+  bool SetAffinity(const ProcessorSet& processors) override {
+    const bool ok = inner_.SetAffinity(processors);
+    if (selections++ == 0) {
+      firstSelected = ok;
+      firstFailure = inner_.LastAffinityFailure();
+    }
     return ok;
   }
+  AffinityFailure LastAffinityFailure() const override { return inner_.LastAffinityFailure(); }
   bool HasCpuId() override { return inner_.HasCpuId(); }
   CpuIdRegisters CpuIdLeaf1() override { return inner_.CpuIdLeaf1(); }
 
  private:
   ProcessorSeam& inner_;
-};
-
-// One reading of all five sources, each with the reason it is empty.
-struct Reading {
-  std::string values[5];
-  std::string reasons[5];
-  std::string primaryRule;
-  std::string primary, secondary, rightsShortfall;
 };
 
 // Records which sources the composition asks for, to name its rule.
@@ -148,15 +145,17 @@ class AskedSources final : public MachineIdSources {
     return inner_.ReadAdapterAddress();
   }
   std::string ReadFirstProcessorId() override { return inner_.ReadFirstProcessorId(); }
-  std::string TakeRightsShortfall() override { return inner_.TakeRightsShortfall(); }
+  SourceShortfall TakeShortfall() override { return inner_.TakeShortfall(); }
 
  private:
   MachineIdSources& inner_;
 };
 
-Reading ReadOnce(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& unit,
-                 std::uint32_t family) {
-  Reading reading;
+}  // namespace
+
+MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& unit,
+                               std::uint32_t family, bool special) {
+  MachineIdReading reading;
   WatchedDevice device(platform.device);
   const DriveQuerySeams drive{device, ports, family};
   const auto familyReason = [&]() -> std::string {
@@ -216,73 +215,80 @@ Reading ReadOnce(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& unit,
     const TCnCpuId cpu(processors);
     reading.values[4] = cpu.FirstProcessorId();
     processorCount = cpu.ProcessorCount();
+    if (cpu.FirstProcessorOutOfReach()) {
+      reading.reasons[4] = "processor 0 is out of reach: " + ProcessorOutOfReachDetail(cpu);
+    }
   }
-  reading.reasons[4] = processorCount <= 0        ? "no processors reported"
-                       : !processors.maskRead     ? "the process affinity mask cannot be read"
-                       : !processors.firstSelected ? "processor 0 cannot be selected"
-                                                   : "processor 0 has no CPUID";
+  if (reading.reasons[4].empty()) {
+    reading.reasons[4] = processorCount <= 0         ? "no processors reported"
+                         : !processors.affinityRead  ? "the process affinity cannot be read"
+                         : !processors.firstSelected ? "processor 0 cannot be selected"
+                                                     : "processor 0 has no CPUID";
+  }
 
-  // The rule, by what the real composition asks for.
+  // The rule and the choice, by what the real composition asks for.
   PlatformSeams watched{platform.version, device, platform.modules, platform.uuid,
                         platform.sockets, platform.processors};
   PlatformMachineIdSources sources(watched, ports, unit, family);
   AskedSources asked(sources);
-  reading.primary = GetPrimaryMachineId(asked);
-  reading.primaryRule = asked.fallbackAsked ? "fallback: unit serial, adapter address, processor (U, A, P)"
-                        : asked.unitAsked   ? "unit serial number (U)"
-                                            : "drive serial number and model (S, M)";
-  reading.rightsShortfall = sources.TakeRightsShortfall();
-  reading.secondary = GetSecondaryMachineId(sources);
+  const ChosenMachineId chosen = ChooseMachineId(asked, special);
+  reading.primary = chosen.primary;
+  if (asked.fallbackAsked) {
+    reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
+    reading.primaryKeys = {"S", "M", "U", "A", "P"};
+  } else if (asked.unitAsked) {
+    reading.primaryRule = "unit serial number (U)";
+    reading.primaryKeys = {"S", "M", "U"};
+  } else {
+    reading.primaryRule = "drive serial number and model (S, M)";
+    reading.primaryKeys = {"S", "M"};
+  }
+  reading.secondaryChosen = chosen.SecondaryChosen();
+  reading.secondary = chosen.secondary ? *chosen.secondary : GetSecondaryMachineId(sources);
+  reading.shortfall = chosen.shortfall;
+  reading.primaryShortfall = chosen.primaryShortfall;
   return reading;
 }
 
-// Which registers of two processor identifiers differ, e.g. "EBX".
 std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
   static constexpr const char* kNames[] = {"EAX", "EBX", "ECX", "EDX"};
   std::string names;
+  if (a.size() != 32 || b.size() != 32) return names;
   for (int r = 0; r < 4; ++r) {
     if (a.substr(8 * r, 8) != b.substr(8 * r, 8)) names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
   }
   return names;
 }
 
-constexpr const char* kKeys[] = {"S", "M", "U", "A", "P"};
-constexpr const char* kDescriptions[] = {
-    "serial number of physical drive 0",
-    "model of physical drive 0",
-    "unit serial number of physical drive 0 (SCSI page 0x80)",
-    "network adapter address (UUID node)",
-    "processor identifier (CPUID leaf 1 of processor 0)",
-};
-
-}  // namespace
-
 MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
-                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily) {
-  const Reading first = ReadOnce(platform, ports, cnIpUnit, platformFamily);
-  const Reading second = ReadOnce(platform, ports, cnIpUnit, platformFamily);
+                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
+                                      bool special) {
+  const MachineIdReading first = ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
+  const MachineIdReading second = ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
 
   MachineIdExplanation explanation;
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < kSourceCount; ++i) {
     SourceExplanation source;
-    source.key = kKeys[i];
-    source.description = kDescriptions[i];
+    source.key = kSourceKeys[i];
+    source.description = kSourceDescriptions[i];
     source.value = first.values[i];
     if (source.value.empty()) source.whyEmpty = first.reasons[i];
     if (second.values[i] != first.values[i]) {
       source.secondReading = second.values[i];
-      if (i == 4 && first.values[i].size() == 32 && second.values[i].size() == 32) {
-        source.difference = RegistersThatDiffer(first.values[i], second.values[i]) + " changed";
-      } else {
-        source.difference = "the value changed between two readings";
-      }
+      const std::string registers = i == kProcessorSource
+                                        ? RegistersThatDiffer(first.values[i], second.values[i])
+                                        : std::string();
+      source.difference =
+          registers.empty() ? "the value changed between two readings" : registers + " changed";
     }
     explanation.sources.push_back(source);
   }
   explanation.primaryRule = first.primaryRule;
   explanation.primary = first.primary;
   explanation.secondary = first.secondary;
-  explanation.rightsShortfall = first.rightsShortfall;
+  explanation.secondaryChosen = first.secondaryChosen;
+  explanation.shortfall = first.shortfall;
+  explanation.primaryShortfall = first.primaryShortfall;
   return explanation;
 }
 

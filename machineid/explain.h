@@ -1,9 +1,11 @@
 // Why the machine identifier is what it is: each source's value or the
-// reason it is empty, which rule made the primary identifier, and which
-// sources gave different values in two readings. For the user's own eyes
-// and for support; nothing of it goes into a machine code.
+// reason it is empty, which rule made the primary identifier, which one the
+// dialog would use, and which sources gave different values when read
+// again. For the user's own eyes and for support; nothing of it goes into
+// a machine code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,8 +14,44 @@
 #include "machineid/CnIP.h"
 #include "machineid/legacy_ports.h"
 #include "machineid/platform.h"
+#include "machineid/sources.h"
 
 namespace mc {
+
+// The sources in the order the explanations list them.
+inline constexpr std::size_t kSourceCount = 5;
+inline constexpr std::array<const char*, kSourceCount> kSourceKeys = {"S", "M", "U", "A", "P"};
+inline constexpr std::array<const char*, kSourceCount> kSourceDescriptions = {
+    "serial number of physical drive 0",
+    "model of physical drive 0",
+    "unit serial number of physical drive 0 (SCSI page 0x80)",
+    "network adapter address (UUID node)",
+    "processor identifier (CPUID leaf 1 of processor 0)",
+};
+inline constexpr std::size_t kProcessorSource = 4;
+
+// One reading of the five sources, and the identifiers composed from them
+// as the dialog composes them.
+struct MachineIdReading {
+  std::array<std::string, kSourceCount> values;   // ANSI bytes as delivered
+  std::array<std::string, kSourceCount> reasons;  // why each would be empty
+  std::string primaryRule;
+  // The sources the primary rests on: those of its rule and of the rules
+  // that came before it.
+  std::vector<std::string> primaryKeys;
+  std::string primary, secondary;
+  bool secondaryChosen = false;
+  SourceShortfall shortfall;         // what stops the dialog making a code
+  SourceShortfall primaryShortfall;  // what the primary lacked, used or not
+};
+
+MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports,
+                               const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
+                               bool special);
+
+// Which registers of two 32-digit processor identifiers differ, e.g. "EBX";
+// empty when they are not both whole.
+std::string RegistersThatDiffer(const std::string& a, const std::string& b);
 
 struct SourceExplanation {
   std::string key;          // "S", "M", "U", "A", "P"
@@ -30,10 +68,14 @@ struct MachineIdExplanation {
   std::string primaryRule;
   std::string primary;
   std::string secondary;
-  std::string rightsShortfall;  // empty when every source could be asked
+  bool secondaryChosen = false;
+  SourceShortfall shortfall;
+  SourceShortfall primaryShortfall;
 };
 
+// Two readings, `special` as the check box.
 MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
-                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily);
+                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
+                                      bool special);
 
 }  // namespace mc

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "machineid/processor_set.h"
+
 namespace mc {
 
 // dwPlatformId of GetVersionExA.
@@ -100,8 +102,16 @@ class SocketSeam {
   virtual std::string HostName() = 0;
 };
 
-// The processors: GetSystemInfo's count, the process affinity masks, the
-// EFLAGS ID test and CPUID leaf 1 on the processor that runs the caller.
+// Why the last change of affinity failed.
+enum class AffinityFailure {
+  kNone,
+  kOutOfReach,  // the processor is there, but this process may not run on it
+                // (a cpuset, a container, a service's allowed processors, a job)
+  kRefused,     // no such processor, or the system refused for another reason
+};
+
+// The processors: GetSystemInfo's count, the process affinity, the EFLAGS
+// ID test and CPUID leaf 1 on the processor that runs the caller.
 class ProcessorSeam {
  public:
   struct CpuIdRegisters {
@@ -110,8 +120,12 @@ class ProcessorSeam {
 
   virtual ~ProcessorSeam() = default;
   virtual std::uint32_t ProcessorCount() = 0;
-  virtual bool GetAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) = 0;
-  virtual bool SetAffinityMask(std::uint64_t mask) = 0;
+  // The processors the process may run on now; false when unreadable.
+  virtual bool GetAffinity(ProcessorSet& processors) = 0;
+  // Lets the process run on `processors` only, and the caller then runs on
+  // one of them. A set read by GetAffinity is put back exactly.
+  virtual bool SetAffinity(const ProcessorSet& processors) = 0;
+  virtual AffinityFailure LastAffinityFailure() const { return AffinityFailure::kRefused; }
   virtual bool HasCpuId() = 0;
   virtual CpuIdRegisters CpuIdLeaf1() = 0;
 };

@@ -13,13 +13,18 @@ PlatformMachineIdSources::PlatformMachineIdSources(PlatformSeams& platform, Port
     : platform_(platform), ports_(ports), cnIpUnit_(cnIpUnit), platformFamily_(platformFamily) {}
 
 void PlatformMachineIdSources::NoteRights() {
-  if (platform_.device.LastFailure() == DeviceFailure::kNoRights && rightsShortfall_.empty()) {
-    rightsShortfall_ = platform_.device.LastFailureDetail();
+  if (platform_.device.LastFailure() == DeviceFailure::kNoRights && shortfall_.rights.empty()) {
+    shortfall_.rights = platform_.device.LastFailureDetail();
   }
 }
 
-std::string PlatformMachineIdSources::TakeRightsShortfall() {
-  return std::exchange(rightsShortfall_, std::string());
+SourceShortfall PlatformMachineIdSources::TakeShortfall() {
+  return std::exchange(shortfall_, SourceShortfall());
+}
+
+std::string ProcessorOutOfReachDetail(const TCnCpuId& cpu) {
+  return "it may run on processors " + cpu.AllowedProcessors().List() +
+         " only: a cpuset, container, service or job keeps it off processor 0";
 }
 
 DriveIdentity PlatformMachineIdSources::ReadDriveIdentity(int driveIndex) {
@@ -44,6 +49,9 @@ std::string PlatformMachineIdSources::ReadAdapterAddress() {
 
 std::string PlatformMachineIdSources::ReadFirstProcessorId() {
   const TCnCpuId cpu(platform_.processors);
+  if (cpu.FirstProcessorOutOfReach() && shortfall_.processor.empty()) {
+    shortfall_.processor = ProcessorOutOfReachDetail(cpu);
+  }
   return cpu.FirstProcessorId();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "machineid/CnHardWareInfo.h"
 #include "machineid/CnIP.h"
 #include "machineid/legacy_ports.h"
 #include "machineid/platform.h"
@@ -22,7 +23,7 @@ class PlatformMachineIdSources final : public MachineIdSources {
   std::string ReadScsiUnitSerial(int driveIndex) override;
   std::string ReadAdapterAddress() override;
   std::string ReadFirstProcessorId() override;
-  std::string TakeRightsShortfall() override;
+  SourceShortfall TakeShortfall() override;
 
  private:
   void NoteRights();
@@ -31,8 +32,11 @@ class PlatformMachineIdSources final : public MachineIdSources {
   PortSeam& ports_;
   const CnIpUnit& cnIpUnit_;
   std::uint32_t platformFamily_;
-  std::string rightsShortfall_;
+  SourceShortfall shortfall_;
 };
+
+// Why P could not be read where processor 0 is out of the process's reach.
+std::string ProcessorOutOfReachDetail(const TCnCpuId& cpu);
 
 // dwPlatformId of the running system, read once, at the first call.
 std::uint32_t PlatformFamily();

@@ -201,18 +201,38 @@ class Win32ProcessorSeam final : public ProcessorSeam {
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;
   }
-  bool GetAffinityMask(std::uint64_t& processMask, std::uint64_t& systemMask) override {
+  // One mask word names every processor of the process's group.
+  bool GetAffinity(ProcessorSet& processors) override {
     DWORD_PTR process = 0, system = 0;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return false;
-    processMask = process;
-    systemMask = system;
+    processors = ProcessorSet::FromMask(process);
     return true;
   }
-  bool SetAffinityMask(std::uint64_t mask) override {
-    return SetProcessAffinityMask(GetCurrentProcess(), static_cast<DWORD_PTR>(mask)) != 0;
+  bool SetAffinity(const ProcessorSet& processors) override {
+    failure_ = AffinityFailure::kRefused;
+    DWORD_PTR mask = 0;
+    for (std::uint32_t p : processors.Members()) {
+      if (p >= sizeof mask * 8) return false;
+      mask |= DWORD_PTR{1} << p;
+    }
+    DWORD_PTR process = 0, system = 0;
+    if (SetProcessAffinityMask(GetCurrentProcess(), mask)) {
+      failure_ = AffinityFailure::kNone;
+      return true;
+    }
+    // Processors the system has but a job keeps this process away from.
+    if (mask != 0 && GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
+        (mask & ~system) == 0) {
+      failure_ = AffinityFailure::kOutOfReach;
+    }
+    return false;
   }
+  AffinityFailure LastAffinityFailure() const override { return failure_; }
   bool HasCpuId() override { return ProcessorHasCpuId(); }
   CpuIdRegisters CpuIdLeaf1() override { return CpuIdLeaf1Registers(); }
+
+ private:
+  AffinityFailure failure_ = AffinityFailure::kNone;
 };
 
 }  // namespace

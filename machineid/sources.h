@@ -15,6 +15,22 @@ struct DriveIdentity {
   std::string model;
 };
 
+// What sources asked since the last call could not read from this process
+// although the machine has it, and why. An identifier composed without it
+// would differ from the one composed where it can be read, so the dialog
+// makes no code then. Empty texts when nothing was missing.
+struct SourceShortfall {
+  std::string rights;     // a drive needs rights the process lacks (and how to get them)
+  std::string processor;  // processor 0 is out of the process's reach (and why)
+
+  bool Empty() const { return rights.empty() && processor.empty(); }
+  // Takes from `later` what this one does not have yet.
+  void Add(const SourceShortfall& later) {
+    if (rights.empty()) rights = later.rights;
+    if (processor.empty()) processor = later.processor;
+  }
+};
+
 class MachineIdSources {
  public:
   virtual ~MachineIdSources() = default;
@@ -30,11 +46,8 @@ class MachineIdSources {
   // identifier read once, released. 32 upper-case hex digits, or empty.
   virtual std::string ReadFirstProcessorId() = 0;
 
-  // What a query asked since the last call could not read for lack of
-  // rights, and how to get them; empty when nothing was refused for that.
-  // An identifier composed without it would differ from the one a process
-  // with the rights composes, so the dialog makes no code then.
-  virtual std::string TakeRightsShortfall() { return {}; }
+  // What the queries asked since the last call could not read from here.
+  virtual SourceShortfall TakeShortfall() { return {}; }
 };
 
 // The sources of the machine the program runs on: the hardware queries

@@ -1,5 +1,6 @@
 #include "app/cli/command_line.h"
 
+#include <cstring>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -27,14 +28,19 @@ constexpr std::string_view kHelp =
     "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
     "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
-    "      --json         与 --explain 相同，以 JSON 输出\n"
+    "      --check-stability [次数]\n"
+    "                     在各个处理器上轮流读取各来源若干次（默认20次）并比较，\n"
+    "                     判断生成机器码的标识是否稳定（不生成机器码）\n"
+    "      --json         以 JSON 输出 --explain 或 --check-stability 的结果\n"
     "  -h, --help         显示本说明\n"
     "      --version      显示版本\n"
     "\n"
     "       machinecode --explain [--json] [--special]\n"
+    "       machinecode --check-stability [N] [--json] [--special]\n"
     "\n"
     "Usage: machinecode [--yes] [--name NAME] [--special]\n"
     "       machinecode --explain [--json] [--special]\n"
+    "       machinecode --check-stability [N] [--json] [--special]\n"
     "Makes the machine code of this computer for the name to register.\n"
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
@@ -46,7 +52,11 @@ constexpr std::string_view kHelp =
     "      --qr-svg FILE  write the QR code as an SVG picture\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
     "                     or why it is empty, and the rule used (makes no code)\n"
-    "      --json         the same as --explain, as JSON\n"
+    "      --check-stability [N]\n"
+    "                     read every source N times (default 20), on each processor\n"
+    "                     in turn, compare, and say whether the identifier that the\n"
+    "                     code is made from holds (makes no code)\n"
+    "      --json         --explain, or --check-stability, as JSON\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
@@ -61,7 +71,11 @@ constexpr std::string_view kHelp =
     "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
     "  4  用户名含有无法表示的字符 / name not representable in code page 936\n"
     "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n"
-    "  6  机器码已生成，但无法生成或保存二维码 / the code was made, its QR code could not be\n";
+    "  6  机器码已生成，但无法生成或保存二维码 / the code was made, its QR code could not be\n"
+    "  7  本程序不能在处理器 0 上运行，无法读取处理器标识 / the process may not run on\n"
+    "     processor 0 (a cpuset, container or service limit), which P is read on\n"
+    "  8  --check-stability：生成机器码的标识不稳定 / --check-stability: the identifier\n"
+    "     that the code is made from changed between readings\n";
 
 struct Arguments {
   bool yes = false;
@@ -69,11 +83,23 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool explain = false;
+  bool checkStability = false;
+  int readings = kDefaultStabilityReadings;
   bool json = false;
   bool qr = false;
   std::string qrPng, qrSvg;
   std::optional<std::string> name;
 };
+
+constexpr int kMostReadings = 10000;
+
+bool ParseReadings(const std::string& text, int& readings) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  readings = std::stoi(text);
+  return readings >= 2 && readings <= kMostReadings;
+}
 
 // Fills `parsed`; returns an error text for a usage error, empty otherwise.
 std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
@@ -90,7 +116,23 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg == "-e" || arg == "--explain") {
       parsed.explain = true;
     } else if (arg == "--json") {
-      parsed.json = parsed.explain = true;
+      parsed.json = true;
+    } else if (arg == "--check-stability" || arg.rfind("--check-stability=", 0) == 0) {
+      parsed.checkStability = true;
+      std::string count;
+      if (arg.size() > std::strlen("--check-stability")) {
+        count = arg.substr(std::strlen("--check-stability="));
+      } else if (i + 1 < args.size() && !args[i + 1].empty() &&
+                 args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+        count = args[++i];
+      }
+      if (!count.empty() || arg.back() == '=') {
+        if (!ParseReadings(count, parsed.readings)) {
+          return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
+                 " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
+                 ": " + count;
+        }
+      }
     } else if (arg == "--qr") {
       parsed.qr = true;
     } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
@@ -126,6 +168,7 @@ int ExitCodeOf(OkOutcome outcome) {
     case OkOutcome::NameTooShort: return kExitNameTooShort;
     case OkOutcome::NameNotEncodable: return kExitNameNotEncodable;
     case OkOutcome::RightsMissing: return kExitRightsMissing;
+    case OkOutcome::ProcessorOutOfReach: return kExitProcessorOutOfReach;
     case OkOutcome::CodeMade: return kExitSuccess;
   }
   return kExitUsage;
@@ -134,9 +177,14 @@ int ExitCodeOf(OkOutcome outcome) {
 }  // namespace
 
 MachineAccess SystemMachineAccess() {
-  return {SystemMachineIdSources(), [] {
+  return {SystemMachineIdSources(),
+          [](bool special) {
             return ExplainMachineId(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
-                                    PlatformFamily());
+                                    PlatformFamily(), special);
+          },
+          [](bool special, int readings) {
+            return CheckStability(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
+                                  PlatformFamily(), special, readings);
           }};
 }
 
@@ -155,10 +203,21 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     out << "machinecode " << MACHINECODE_VERSION << "\n";
     return kExitSuccess;
   }
-  if (parsed.explain) {
-    const MachineIdExplanation explanation = machine.explain();
+  if (parsed.checkStability) {
+    const StabilityReport report = machine.checkStability(parsed.special, parsed.readings);
     if (parsed.json) {
-      PrintExplanationJson(explanation, parsed.special, out);
+      PrintStabilityJson(report, out);
+    } else {
+      PrintStability(report, out);
+    }
+    if (!report.shortfall.rights.empty()) return kExitRightsMissing;
+    if (!report.shortfall.processor.empty()) return kExitProcessorOutOfReach;
+    return report.stable ? kExitSuccess : kExitUnstable;
+  }
+  if (parsed.explain || parsed.json) {
+    const MachineIdExplanation explanation = machine.explain(parsed.special);
+    if (parsed.json) {
+      PrintExplanationJson(explanation, out);
     } else {
       PrintExplanation(explanation, parsed.special, out);
     }

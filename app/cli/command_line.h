@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machineid/explain.h"
+#include "machineid/stability.h"
 #include "machineid/sources.h"
 
 namespace mc {
@@ -20,12 +21,16 @@ enum CliExitCode : int {
   kExitNameNotEncodable = 4,  // a character the ANSI code page cannot hold
   kExitRightsMissing = 5,     // a hardware identifier needs more rights
   kExitQrCodeFailed = 6,      // the code was made, its QR code could not be
+  kExitProcessorOutOfReach = 7,  // the process may not run on processor 0
+  kExitUnstable = 8,          // --check-stability: the identifier moved
 };
 
 // What the command line reads the machine through.
 struct MachineAccess {
   MachineIdSources& sources;
-  std::function<MachineIdExplanation()> explain;
+  // Both with `special` as the check box.
+  std::function<MachineIdExplanation(bool special)> explain;
+  std::function<StabilityReport(bool special, int readings)> checkStability;
 };
 
 // This machine's sources and their explanation.

@@ -10,18 +10,11 @@ namespace mc {
 
 namespace {
 
-struct Choice {
-  bool secondary;
-  const char* why;
-};
-
-// The dialog's choice between the two identifiers.
-Choice IdentifierChoice(const MachineIdExplanation& explanation, bool special) {
-  if (!IsUsablePrimaryId(explanation.primary)) {
-    return {true, "the primary identifier has fewer than 5 characters"};
-  }
-  if (special) return {true, "--special (特殊处理) asks for it"};
-  return {false, "the primary identifier has 5 characters or more"};
+// Why the dialog's choice fell as it did.
+std::string ChoiceReason(const MachineIdExplanation& explanation, bool special) {
+  if (!explanation.secondaryChosen) return "the primary identifier has 5 characters or more";
+  if (special) return "--special (特殊处理) asks for it";
+  return "the primary identifier has fewer than 5 characters";
 }
 
 std::string Quoted(const std::string& ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
@@ -42,23 +35,26 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
           << Quoted(*source.secondReading) << "\n";
     }
   }
-  const Choice choice = IdentifierChoice(explanation, special);
   out << "primary identifier, by the rule " << explanation.primaryRule << ":\n     "
       << Quoted(explanation.primary) << "\n"
       << "secondary identifier:\n     " << Quoted(explanation.secondary) << "\n"
-      << "identifier used: the " << (choice.secondary ? "secondary" : "primary") << ", because "
-      << choice.why << "\n";
-  if (!explanation.rightsShortfall.empty()) {
+      << "identifier used: the " << (explanation.secondaryChosen ? "secondary" : "primary")
+      << ", because " << ChoiceReason(explanation, special) << "\n";
+  const SourceShortfall& shortfall = explanation.shortfall;
+  if (!shortfall.rights.empty()) {
+    out << "rights missing, no machine code is made: " << shortfall.rights << "\n";
+  } else if (!explanation.primaryShortfall.rights.empty()) {
     // With --special the primary is read but not used: what it lacked does
     // not stop the code.
-    out << (special ? "rights missing for the primary identifier, which --special does not use: "
-                    : "rights missing, no machine code is made: ")
-        << explanation.rightsShortfall << "\n";
+    out << "rights missing for the primary identifier, which --special does not use: "
+        << explanation.primaryShortfall.rights << "\n";
+  }
+  if (!shortfall.processor.empty()) {
+    out << "processor 0 out of reach, no machine code is made: " << shortfall.processor << "\n";
   }
 }
 
-void PrintExplanationJson(const MachineIdExplanation& explanation, bool special,
-                          std::ostream& out) {
+void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream& out) {
   const auto nullable = [](const std::string& text) {
     return text.empty() ? std::string("null") : JsonString(text);
   };
@@ -72,17 +68,118 @@ void PrintExplanationJson(const MachineIdExplanation& explanation, bool special,
         << (source.secondReading ? JsonString(ShowableUtf8(*source.secondReading)) : "null")
         << ", \"difference\": " << nullable(source.difference) << "}";
   }
-  const Choice choice = IdentifierChoice(explanation, special);
+  const SourceShortfall& shortfall = explanation.shortfall;
+  const std::string& rights =
+      shortfall.rights.empty() ? explanation.primaryShortfall.rights : shortfall.rights;
   out << "\n  ],\n"
       << "  \"primary_rule\": " << JsonString(explanation.primaryRule) << ",\n"
       << "  \"primary\": " << JsonString(ShowableUtf8(explanation.primary)) << ",\n"
       << "  \"secondary\": " << JsonString(ShowableUtf8(explanation.secondary)) << ",\n"
-      << "  \"identifier_used\": " << JsonString(choice.secondary ? "secondary" : "primary")
-      << ",\n"
+      << "  \"identifier_used\": "
+      << JsonString(explanation.secondaryChosen ? "secondary" : "primary") << ",\n"
       << "  \"identifier\": "
-      << JsonString(ShowableUtf8(choice.secondary ? explanation.secondary : explanation.primary))
+      << JsonString(ShowableUtf8(explanation.secondaryChosen ? explanation.secondary
+                                                            : explanation.primary))
       << ",\n"
-      << "  \"rights_missing\": " << nullable(explanation.rightsShortfall) << "\n}\n";
+      << "  \"rights_missing\": " << nullable(rights) << ",\n"
+      << "  \"processor_out_of_reach\": " << nullable(shortfall.processor) << ",\n"
+      << "  \"makes_code\": " << (shortfall.Empty() ? "true" : "false") << "\n}\n";
+}
+
+namespace {
+
+void PrintValues(const std::vector<ValueCount>& values, int readings, std::ostream& out) {
+  if (values.size() == 1) {
+    out << "stable: " << Quoted(values.front().value) << "\n";
+    return;
+  }
+  out << values.size() << " values in " << readings << " readings\n";
+  for (const ValueCount& v : values) {
+    out << "       " << Quoted(v.value) << " in " << v.readings << "\n";
+  }
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + JsonString(items[i]);
+  return list + "]";
+}
+
+std::string JsonValues(const std::vector<ValueCount>& values) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    list += std::string(i ? ", " : "") + "{\"value\": " + JsonString(ShowableUtf8(values[i].value)) +
+            ", \"readings\": " + std::to_string(values[i].readings) + "}";
+  }
+  return list + "]";
+}
+
+std::string Nullable(const std::string& text) {
+  return text.empty() ? std::string("null") : JsonString(text);
+}
+
+}  // namespace
+
+void PrintStability(const StabilityReport& report, std::ostream& out) {
+  out << "稳定性检查 / stability check: " << report.readings << " readings";
+  if (report.processors.Empty()) {
+    out << ", the process could not be moved between processors\n";
+  } else {
+    out << ", on processors " << report.processors.List() << " in turn\n";
+  }
+  for (const SourceStability& source : report.sources) {
+    out << "  " << source.key << "  " << source.description << "\n     ";
+    if (source.values.size() == 1 && source.values.front().value.empty()) {
+      out << "empty in every reading: " << source.whyEmpty << "\n";
+    } else if (source.Moves()) {
+      out << "MOVES (" << source.change << "): ";
+      PrintValues(source.values, report.readings, out);
+    } else {
+      PrintValues(source.values, report.readings, out);
+    }
+    if (source.Moves() && !source.touches.empty()) {
+      std::string touched;
+      for (const std::string& name : source.touches) touched += (touched.empty() ? "" : " and ") + name;
+      out << "     touches the " << touched << " identifier\n";
+    }
+  }
+  out << "identifiers (* a moving source touches it)\n";
+  for (const IdentifierStability* id : {&report.primary, &report.secondary}) {
+    out << (id->movingSources.empty() ? "     " : "   * ") << id->name << ": ";
+    PrintValues(id->values, report.readings, out);
+  }
+  out << "verdict: " << report.verdict << "\n";
+}
+
+void PrintStabilityJson(const StabilityReport& report, std::ostream& out) {
+  out << "{\n  \"readings\": " << report.readings << ",\n  \"processors\": "
+      << (report.processors.Empty() ? "null" : JsonString(report.processors.List()))
+      << ",\n  \"sources\": [";
+  for (std::size_t i = 0; i < report.sources.size(); ++i) {
+    const SourceStability& source = report.sources[i];
+    out << (i ? ",\n    " : "\n    ") << "{\"key\": " << JsonString(source.key)
+        << ", \"description\": " << JsonString(source.description)
+        << ", \"stable\": " << (source.Moves() ? "false" : "true")
+        << ", \"values\": " << JsonValues(source.values)
+        << ", \"empty_because\": " << Nullable(source.whyEmpty)
+        << ", \"change\": " << Nullable(source.change)
+        << ", \"touches\": " << JsonList(source.touches) << "}";
+  }
+  out << "\n  ],\n  \"identifiers\": [";
+  const IdentifierStability* ids[] = {&report.primary, &report.secondary};
+  for (std::size_t i = 0; i < 2; ++i) {
+    out << (i ? ",\n    " : "\n    ") << "{\"name\": " << JsonString(ids[i]->name)
+        << ", \"stable\": " << (ids[i]->Moves() ? "false" : "true")
+        << ", \"values\": " << JsonValues(ids[i]->values)
+        << ", \"moving_sources\": " << JsonList(ids[i]->movingSources) << "}";
+  }
+  out << "\n  ],\n"
+      << "  \"identifier_used\": " << JsonString(report.used.name) << ",\n"
+      << "  \"choice_changed\": " << (report.choiceChanged ? "true" : "false") << ",\n"
+      << "  \"rights_missing\": " << Nullable(report.shortfall.rights) << ",\n"
+      << "  \"processor_out_of_reach\": " << Nullable(report.shortfall.processor) << ",\n"
+      << "  \"stable\": " << (report.stable ? "true" : "false") << ",\n"
+      << "  \"verdict\": " << JsonString(report.verdict) << "\n}\n";
 }
 
 }  // namespace mc

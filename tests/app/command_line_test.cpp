@@ -33,7 +33,8 @@ CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::s
   std::istringstream in(input);
   std::ostringstream out, err;
   const int exitCode = RunMachineCodeCli(args, in, out, err, terminal,
-                                         {sources, [] { return MachineIdExplanation{}; }});
+                                         {sources, [](bool) { return MachineIdExplanation{}; },
+                                          [](bool, int) { return StabilityReport{}; }});
   return {exitCode, out.str(), err.str()};
 }
 
@@ -116,7 +117,9 @@ TEST(CommandLine, AtTheTerminalNoOrTheEndOfInputStops) {
   EXPECT_THAT(ended.out, Not(HasSubstr("请复制")));
 }
 
-MachineIdExplanation CannedExplanation() {
+// As the explanation of a machine whose drive needs rights: the secondary
+// is chosen with --special, and then the rights do not matter.
+MachineIdExplanation CannedExplanation(bool special) {
   MachineIdExplanation e;
   e.sources = {{"S", "drive serial", "", "no rights: no rights to /dev/sda", {}, ""},
                {"U", "unit serial", "\xFF" "ABC", "", {}, ""},
@@ -124,7 +127,9 @@ MachineIdExplanation CannedExplanation() {
   e.primaryRule = "unit serial number (U)";
   e.primary = "ABCDEFGHIJ";
   e.secondary = "36A9_";
-  e.rightsShortfall = "no rights to /dev/sda";
+  e.secondaryChosen = special;
+  e.primaryShortfall.rights = "no rights to /dev/sda";
+  if (!special) e.shortfall = e.primaryShortfall;
   return e;
 }
 
@@ -132,7 +137,8 @@ TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
   testing::FakeSources sources;
   std::istringstream in;
   std::ostringstream out, err;
-  const MachineAccess machine{sources, CannedExplanation};
+  const MachineAccess machine{sources, CannedExplanation,
+                              [](bool, int) -> StabilityReport { throw std::logic_error("not asked"); }};
   ASSERT_EQ(RunMachineCodeCli({"--explain"}, in, out, err, false, machine), kExitSuccess);
   EXPECT_THAT(out.str(), HasSubstr("empty: no rights: no rights to /dev/sda"));
   EXPECT_THAT(out.str(), HasSubstr("\"\\xFFABC\""));

@@ -46,10 +46,14 @@ TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
     std::function<void(FakeProcessors&)> setUp;
     std::vector<int> available;
     std::string first;
+    bool firstOutOfReach = false;
   } cases[] = {
       {"affinity unreadable", [](FakeProcessors& p) { p.affinityReadable = false; }, {}, ""},
       {"processor 0 unselectable", [](FakeProcessors& p) { p.unselectable = {0}; }, {}, ""},
+      {"processor 0 out of reach", [](FakeProcessors& p) { p.outOfReach = {0}; }, {}, "", true},
       {"processor 2 of 4 unselectable", [](FakeProcessors& p) { p.unselectable = {2}; }, {1, 1},
+       "000306A9021008007FBAE3FFBFEBFBFF"},
+      {"processor 2 of 4 out of reach", [](FakeProcessors& p) { p.outOfReach = {2}; }, {1, 1},
        "000306A9021008007FBAE3FFBFEBFBFF"},
       {"processor 0 without CPUID", [](FakeProcessors& p) { p.withoutCpuId = {0}; }, {0, 1, 1, 1}, ""},
       {"no processors", [](FakeProcessors& p) { p.count = 0; }, {}, ""},
@@ -64,6 +68,7 @@ TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
     EXPECT_EQ(cpu.CpuIdAvailable(), c.available) << c.what;
     EXPECT_EQ(cpu.ProcessorIds().size(), c.available.size()) << c.what;
     EXPECT_EQ(cpu.FirstProcessorId(), c.first) << c.what;
+    EXPECT_EQ(cpu.FirstProcessorOutOfReach(), c.firstOutOfReach) << c.what;
     EXPECT_EQ(processors.currentMask, 0xBu) << c.what;
     if (processors.affinityReadable) {
       ASSERT_FALSE(processors.masksSet.empty()) << c.what;
@@ -100,7 +105,7 @@ TEST(TCnCpuId, ReadsTheCallingProcessorAndDashesWhenAsked) {
   processors.count = 1;
   processors.processMask = 0x1;
   TCnCpuId cpu(processors);
-  processors.SetAffinityMask(0x1);
+  processors.SetAffinity(ProcessorSet::Only(0));
   EXPECT_TRUE(cpu.HasCpuId());
   cpu.SetDashedIds(true);
   EXPECT_EQ(cpu.ReadProcessorId(), "000306A9-02100800-7FBAE3FF-BFEBFBFF");

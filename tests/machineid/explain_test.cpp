@@ -14,10 +14,11 @@ using ::testing::HasSubstr;
 using testing::FakeMachine;
 using testing::FakeUuids;
 
-MachineIdExplanation Explain(FakeMachine& machine, std::uint32_t family = kPlatformWin32NT) {
+MachineIdExplanation Explain(FakeMachine& machine, std::uint32_t family = kPlatformWin32NT,
+                             bool special = false) {
   machine.uuids.cycle = true;
   const CnIpUnit unit(machine.modules);
-  return ExplainMachineId(machine.seams, machine.ports, unit, family);
+  return ExplainMachineId(machine.seams, machine.ports, unit, family, special);
 }
 
 const SourceExplanation& Source(const MachineIdExplanation& e, const std::string& key) {
@@ -41,7 +42,7 @@ TEST(Explain, NamesEverySourcesValueAndTheRuleThatMadeThePrimary) {
   EXPECT_THAT(e.primaryRule, HasSubstr("(S, M)"));
   EXPECT_EQ(e.primary, "C4N1234567WDC W");
   EXPECT_EQ(e.secondary, "36A92187BAE3BEBB_0A1B2C3D4E5F");
-  EXPECT_EQ(e.rightsShortfall, "");
+  EXPECT_TRUE(e.shortfall.Empty());
   for (const SourceExplanation& source : e.sources) EXPECT_FALSE(source.secondReading);
   EXPECT_TRUE(machine.device.openHandles.empty());
   EXPECT_EQ(machine.processors.currentMask, machine.processors.processMask);
@@ -95,7 +96,15 @@ TEST(Explain, GivesTheReasonForEachEmptySource) {
       {"affinity at processor 0", [](FakeMachine& m) { m.processors.unselectable = {0}; }, "P",
        "processor 0 cannot be selected"},
       {"affinity unreadable", [](FakeMachine& m) { m.processors.affinityReadable = false; }, "P",
-       "the process affinity mask cannot be read"},
+       "the process affinity cannot be read"},
+      {"processor 0 out of reach",
+       [](FakeMachine& m) {
+         m.processors.processMask = 0x2;
+         m.processors.outOfReach = {0};
+       },
+       "P",
+       "processor 0 is out of reach: it may run on processors 1 only: a cpuset, container, "
+       "service or job keeps it off processor 0"},
       {"no CPUID", [](FakeMachine& m) { m.SetProcessor(false); }, "P", "processor 0 has no CPUID"},
   };
   for (const Case& c : cases) {
@@ -107,7 +116,7 @@ TEST(Explain, GivesTheReasonForEachEmptySource) {
     EXPECT_EQ(Source(e, c.key).whyEmpty, c.reason) << c.what;
     EXPECT_TRUE(machine.device.openHandles.empty()) << c.what;
     if (std::string(c.what) == "no rights") {
-      EXPECT_EQ(e.rightsShortfall, "no rights to /dev/sda");
+      EXPECT_EQ(e.shortfall.rights, "no rights to /dev/sda");
     }
   }
 }

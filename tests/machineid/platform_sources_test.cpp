@@ -82,15 +82,15 @@ TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
   const CnIpUnit unit(machine.modules);
   PlatformMachineIdSources sources(machine.seams, machine.ports, unit, kPlatformWin32NT);
   EXPECT_EQ(GetPrimaryMachineId(sources), "UNIT-SERIAL-0001");
-  EXPECT_EQ(sources.TakeRightsShortfall(), "no rights to /dev/sda");
-  EXPECT_EQ(sources.TakeRightsShortfall(), "");
+  EXPECT_EQ(sources.TakeShortfall().rights, "no rights to /dev/sda");
+  EXPECT_EQ(sources.TakeShortfall().rights, "");
 
   FakeMachine refused;  // refused for another reason: no shortfall
   refused.SetAdapter(true);
   const CnIpUnit unit2(refused.modules);
   PlatformMachineIdSources sources2(refused.seams, refused.ports, unit2, kPlatformWin32NT);
   GetPrimaryMachineId(sources2);
-  EXPECT_EQ(sources2.TakeRightsShortfall(), "");
+  EXPECT_EQ(sources2.TakeShortfall().rights, "");
 }
 
 }  // namespace

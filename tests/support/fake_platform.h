@@ -177,12 +177,14 @@ class FakeSockets final : public SocketSeam {
   std::string HostName() override { return "TESTHOST"; }
 };
 
+// Processors 0 to 63, their sets written as masks.
 class FakeProcessors final : public ProcessorSeam {
  public:
   std::uint32_t count = 2;
   bool affinityReadable = true;
   std::uint64_t processMask = 0x3;
-  std::set<std::uint32_t> unselectable;  // processors SetAffinityMask refuses
+  std::set<std::uint32_t> unselectable;  // processors SetAffinity refuses
+  std::set<std::uint32_t> outOfReach;    // refused as a cpuset would refuse them
   std::set<std::uint32_t> withoutCpuId;
   std::optional<std::uint32_t> throwsAt;  // CPUID faults on this processor
   std::function<CpuIdRegisters(std::uint32_t)> registers = [](std::uint32_t) {
@@ -191,29 +193,37 @@ class FakeProcessors final : public ProcessorSeam {
 
   std::uint64_t currentMask = 0x3;
   std::vector<std::uint64_t> masksSet;
+  AffinityFailure failure = AffinityFailure::kNone;
 
   std::uint32_t ProcessorCount() override { return count; }
-  bool GetAffinityMask(std::uint64_t& process, std::uint64_t& system) override {
-    process = processMask;
-    system = processMask;
+  bool GetAffinity(ProcessorSet& processors) override {
+    processors = ProcessorSet::FromMask(processMask);
     currentMask = processMask;
     return affinityReadable;
   }
-  bool SetAffinityMask(std::uint64_t mask) override {
+  bool SetAffinity(const ProcessorSet& processors) override {
+    std::uint64_t mask = 0;
+    for (std::uint32_t p : processors.Members()) mask |= std::uint64_t{1} << p;
     masksSet.push_back(mask);
+    failure = AffinityFailure::kNone;
     for (std::uint32_t p : unselectable) {
-      if (mask == std::uint64_t{1} << p) return false;
+      if (mask == std::uint64_t{1} << p) failure = AffinityFailure::kRefused;
     }
+    for (std::uint32_t p : outOfReach) {
+      if (mask == std::uint64_t{1} << p) failure = AffinityFailure::kOutOfReach;
+    }
+    if (failure != AffinityFailure::kNone) return false;
     currentMask = mask;
     return true;
   }
+  AffinityFailure LastAffinityFailure() const override { return failure; }
   bool HasCpuId() override { return withoutCpuId.count(Current()) == 0; }
   CpuIdRegisters CpuIdLeaf1() override {
     if (throwsAt && *throwsAt == Current()) throw std::runtime_error("CPUID fault");
     return registers(Current());
   }
 
- private:
+  // The processor the caller is bound to.
   std::uint32_t Current() const {
     for (std::uint32_t i = 0; i < 64; ++i) {
       if (currentMask == std::uint64_t{1} << i) return i;

@@ -32,11 +32,18 @@ class FakeSources final : public MachineIdSources {
     calls.push_back("processor");
     return processor;
   }
-  // Reported once, after the first drive query.
-  std::string rightsShortfall;
-  std::string TakeRightsShortfall() override {
-    const bool asked = std::find(calls.begin(), calls.end(), "drive0") != calls.end();
-    return asked ? std::exchange(rightsShortfall, std::string()) : std::string();
+  // Each reported once, after the first query of its source.
+  std::string rightsShortfall, processorShortfall;
+  SourceShortfall TakeShortfall() override {
+    const auto asked = [&](const char* call) {
+      return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    SourceShortfall shortfall;
+    if (asked("drive0")) shortfall.rights = std::exchange(rightsShortfall, std::string());
+    if (asked("processor")) {
+      shortfall.processor = std::exchange(processorShortfall, std::string());
+    }
+    return shortfall;
   }
 };
 

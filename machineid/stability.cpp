@@ -1,0 +1,166 @@
+#include "machineid/stability.h"
+
+#include <algorithm>
+
+namespace mc {
+
+namespace {
+
+void Count(std::vector<ValueCount>& values, const std::string& value) {
+  const auto it = std::find_if(values.begin(), values.end(),
+                               [&](const ValueCount& v) { return v.value == value; });
+  if (it != values.end()) {
+    ++it->readings;
+  } else {
+    values.push_back({value, 1});
+  }
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+  if (!Contains(list, item)) list.push_back(item);
+}
+
+// Pins the process to one processor after another, and puts its affinity
+// back at the end.
+class ProcessorTour {
+ public:
+  explicit ProcessorTour(ProcessorSeam& processors) : processors_(processors) {
+    if (processors_.GetAffinity(saved_)) {
+      members_ = saved_.Members();
+      restore_ = true;
+    }
+  }
+  ~ProcessorTour() {
+    if (restore_) processors_.SetAffinity(saved_);
+  }
+  ProcessorTour(const ProcessorTour&) = delete;
+  ProcessorTour& operator=(const ProcessorTour&) = delete;
+
+  // Runs the caller on the next processor; false when it cannot.
+  bool Next() {
+    if (members_.empty()) return false;
+    const std::uint32_t processor = members_[next_++ % members_.size()];
+    if (!processors_.SetAffinity(ProcessorSet::Only(processor))) return false;
+    visited_.Add(processor);
+    return true;
+  }
+  const ProcessorSet& Visited() const { return visited_; }
+
+ private:
+  ProcessorSeam& processors_;
+  ProcessorSet saved_, visited_;
+  std::vector<std::uint32_t> members_;
+  std::size_t next_ = 0;
+  bool restore_ = false;
+};
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+std::string Verdict(const StabilityReport& report) {
+  const std::string which = "the " + report.used.name + " identifier";
+  if (!report.shortfall.rights.empty()) {
+    return "no machine code is made here: rights missing: " + report.shortfall.rights;
+  }
+  if (!report.shortfall.processor.empty()) {
+    return "no machine code is made here: processor 0 is out of reach: " +
+           report.shortfall.processor;
+  }
+  const std::string readings = std::to_string(report.readings) + " readings";
+  if (report.stable) {
+    return "stable: " + which + ", which the machine code is made from, was the same in all " +
+           readings;
+  }
+  std::string why;
+  if (report.choiceChanged) {
+    why = "the choice between the primary and the secondary identifier changed";
+  } else if (!report.used.movingSources.empty()) {
+    why = Join(report.used.movingSources) + " moved";
+  } else {
+    why = "its sources gave different values";
+  }
+  return "unstable: " + which + ", which the machine code is made from, took " +
+         std::to_string(report.used.values.size()) + " values in " + readings + ": " + why;
+}
+
+}  // namespace
+
+StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& cnIpUnit,
+                               std::uint32_t platformFamily, bool special, int readings) {
+  StabilityReport report;
+  report.readings = std::max(readings, 1);
+  report.primary.name = "primary";
+  report.secondary.name = "secondary";
+  std::vector<std::vector<ValueCount>> sourceValues(kSourceCount);
+  std::vector<std::string> primaryKeys;
+  std::vector<ValueCount> choices;
+  std::string firstWhyEmpty[kSourceCount];
+  std::string firstProcessorId, otherProcessorId;
+  bool allPinned = true;
+  {
+    ProcessorTour tour(platform.processors);
+    for (int r = 0; r < report.readings; ++r) {
+      allPinned = tour.Next() && allPinned;
+      const MachineIdReading reading =
+          ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
+      for (std::size_t i = 0; i < kSourceCount; ++i) Count(sourceValues[i], reading.values[i]);
+      if (r == 0) {
+        for (std::size_t i = 0; i < kSourceCount; ++i) firstWhyEmpty[i] = reading.reasons[i];
+        report.shortfall = reading.shortfall;
+        firstProcessorId = reading.values[kProcessorSource];
+      } else if (otherProcessorId.empty() && reading.values[kProcessorSource] != firstProcessorId) {
+        otherProcessorId = reading.values[kProcessorSource];
+      }
+      for (const std::string& key : reading.primaryKeys) AddOnce(primaryKeys, key);
+      Count(report.primary.values, reading.primary);
+      Count(report.secondary.values, reading.secondary);
+      Count(report.used.values, reading.secondaryChosen ? reading.secondary : reading.primary);
+      Count(choices, reading.secondaryChosen ? "secondary" : "primary");
+    }
+    if (allPinned) report.processors = tour.Visited();
+  }
+
+  const std::vector<std::string> secondaryKeys = {"A", "P"};
+  report.choiceChanged = choices.size() > 1;
+  const bool secondaryUsed = choices.front().value == "secondary";
+  report.used.name = secondaryUsed ? "secondary" : "primary";
+  // The secondary is used for a primary too short, or for the check box.
+  std::vector<std::string> usedKeys = secondaryUsed ? secondaryKeys : primaryKeys;
+  if (report.choiceChanged || (secondaryUsed && !special)) {
+    for (const std::string& key : primaryKeys) AddOnce(usedKeys, key);
+  }
+
+  for (std::size_t i = 0; i < kSourceCount; ++i) {
+    SourceStability source;
+    source.key = kSourceKeys[i];
+    source.description = kSourceDescriptions[i];
+    source.values = sourceValues[i];
+    if (source.values.front().value.empty()) source.whyEmpty = firstWhyEmpty[i];
+    if (source.Moves()) {
+      const std::string registers = i == kProcessorSource
+                                        ? RegistersThatDiffer(firstProcessorId, otherProcessorId)
+                                        : std::string();
+      source.change = registers.empty() ? "the value changed" : registers + " changed";
+    }
+    if (Contains(primaryKeys, source.key)) source.touches.push_back("primary");
+    if (Contains(secondaryKeys, source.key)) source.touches.push_back("secondary");
+    if (source.Moves()) {
+      if (Contains(primaryKeys, source.key)) report.primary.movingSources.push_back(source.key);
+      if (Contains(secondaryKeys, source.key)) report.secondary.movingSources.push_back(source.key);
+      if (Contains(usedKeys, source.key)) report.used.movingSources.push_back(source.key);
+    }
+    report.sources.push_back(source);
+  }
+  report.stable = report.shortfall.Empty() && report.used.values.size() == 1;
+  report.verdict = Verdict(report);
+  return report;
+}
+
+}  // namespace mc

@@ -22,6 +22,34 @@ TEST(FormatProcessorId, IsFourUpperCaseRegistersOf8Digits) {
   EXPECT_EQ(id.substr(24), "80000000");
 }
 
+TEST(ProcessorSet, ReadsAndWritesTheKernelsListForm) {
+  struct Case {
+    const char* list;
+    std::vector<std::uint32_t> members;
+    const char* written;
+  } cases[] = {
+      {"0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}, "0-3,8,10-11"},
+      {"64", {64}, "64"},
+      {"1,2,3", {1, 2, 3}, "1-3"},
+      {"", {}, "none"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ProcessorSet> set = ProcessorSet::FromList(c.list);
+    ASSERT_TRUE(set) << c.list;
+    EXPECT_EQ(set->Members(), c.members) << c.list;
+    EXPECT_EQ(set->List(), c.written) << c.list;
+  }
+  for (const char* malformed : {"3-1", "0-", "a", "0,,2", "0-3,", "-1", "99999999"}) {
+    EXPECT_FALSE(ProcessorSet::FromList(malformed)) << malformed;
+  }
+  ProcessorSet wide = ProcessorSet::Only(200);
+  EXPECT_EQ(wide.End(), 201u);
+  EXPECT_NE(wide, ProcessorSet::Only(8));
+  wide = ProcessorSet::FromMask(0x5);
+  EXPECT_EQ(wide, ProcessorSet::FromList("0,2"));  // however many words each holds
+  EXPECT_EQ(wide.Count(), 2u);
+}
+
 TEST(TCnCpuId, VisitsEveryProcessorAndRestoresTheMask) {
   FakeProcessors processors;
   processors.count = 4;

@@ -9,10 +9,20 @@
 // order below when several do). The others follow ordered by their place
 // on the buses (the device's sysfs path), which stays the same when
 // device names are handed out in another order at boot.
+//
+// The root file system's device is the device number of "/". Where that
+// number is anonymous (btrfs, overlays), it is the device that the source
+// of the mount visible on "/" in /proc/self/mountinfo leads to, following
+// udev's links under /dev; for "/dev/root", the kernel's name for a root
+// it mounted itself, which has no node, it is the device that root= on the
+// kernel command line names. When none of this names a device, bus order
+// alone decides, because a guessed root disk could be a disk plugged in
+// for the day.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machineid/sysfs_linux.h"
@@ -33,6 +43,17 @@ std::vector<PhysicalDisk> ListPhysicalDisks(const linux_fs::Roots& roots,
 
 // "major:minor" of the block device that holds "/" on the running system.
 std::optional<std::string> RootFileSystemDevice(const linux_fs::Roots& roots);
+
+// The answer of RootFileSystemDevice for a "/" whose own device number is
+// anonymous: read from the mount table, /dev and the kernel command line
+// under `roots`, never from the running system's "/".
+std::optional<std::string> RootDeviceFromMountTable(const linux_fs::Roots& roots);
+
+// The source of the mount visible on "/" in `mountinfo`, text in the form
+// of /proc/self/mountinfo, with the kernel's octal escapes decoded. Of
+// several mounts on "/" the last listed is the one on top. Lines that do
+// not parse are passed over; nullopt when no line mounts "/".
+std::optional<std::string> RootMountSource(std::string_view mountinfo);
 
 const char* DiskKindName(DiskKind kind);
 

@@ -204,7 +204,9 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
     const std::int32_t status = uuids.statuses.back();
     reading.reasons[3] = std::string("UUID status ") + std::to_string(status) + " on the " +
                          (uuids.statuses.size() == 1 ? "first" : "second") + " call" +
-                         (status == 1824 ? " (RPC_S_UUID_LOCAL_ONLY: no network adapter)" : "");
+                         (status == 1824   ? " (RPC_S_UUID_LOCAL_ONLY: no network adapter)"
+                          : status == 1726 ? " (RPC_S_CALL_FAILED)"
+                                           : "");
   } else {
     reading.reasons[3] = "the two UUIDs' nodes differ: no stable adapter address";
   }

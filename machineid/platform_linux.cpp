@@ -4,7 +4,6 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "machineid/device_linux.h"
 #include "machineid/interface_info.h"
 #include "machineid/physical_disks_linux.h"
+#include "machineid/random_linux.h"
 #include "machineid/raw_disk_linux.h"
 
 namespace mc {
@@ -37,15 +37,6 @@ constexpr ModuleSeam::Handle kWs2_32 = 2;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-void RandomBytes(std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t got = getrandom(bytes, count, 0);
-    if (got <= 0) continue;  // interrupted; the entropy pool never runs dry
-    bytes += got;
-    count -= static_cast<std::size_t>(got);
-  }
 }
 
 // 100-nanosecond intervals since the Gregorian reform, 1582-10-15.
@@ -81,16 +72,23 @@ ModuleSeam::EntryPoint LinuxModuleSeam::UuidCreateSequentialEntry() { return &Uu
 ModuleSeam::EntryPoint LinuxModuleSeam::UuidCreateEntry() { return &UuidCreateTag; }
 ModuleSeam::EntryPoint LinuxModuleSeam::WSAIoctlEntry() { return &WSAIoctlTag; }
 
-LinuxUuidSeam::LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress)
-    : roots_(std::move(roots)), permanentAddress_(std::move(permanentAddress)) {
+LinuxUuidSeam::LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress,
+                             const RandomSource& random)
+    : roots_(std::move(roots)), permanentAddress_(std::move(permanentAddress)), random_(random) {
   std::uint8_t seed[2];
-  RandomBytes(seed, sizeof seed);
+  // The clock sequence only has to differ from run to run; the node, and
+  // so the adapter address, does not depend on it.
+  if (!RandomBytes(seed, sizeof seed, random_)) {
+    const std::uint64_t mix = UuidTimestamp() ^ (static_cast<std::uint64_t>(getpid()) << 16);
+    seed[0] = static_cast<std::uint8_t>(mix >> 8);
+    seed[1] = static_cast<std::uint8_t>(mix);
+  }
   clockSequence_ = static_cast<std::uint16_t>((seed[0] << 8 | seed[1]) & 0x3FFF);
 }
 
 std::int32_t LinuxUuidSeam::Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) {
   if (generator == LinuxModuleSeam::UuidCreateEntry()) {
-    RandomBytes(uuid.data(), uuid.size());
+    if (!RandomBytes(uuid.data(), uuid.size(), random_)) return kRpcSCallFailed;
     uuid[7] = static_cast<std::uint8_t>((uuid[7] & 0x0F) | 0x40);  // version 4 (Data3's high byte)
     uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);  // the RFC 4122 variant
     return 0;
@@ -112,7 +110,7 @@ std::int32_t LinuxUuidSeam::Generate(ModuleSeam::EntryPoint generator, Uuid& uui
   if (adapters.empty()) {
     // As the RPC runtime does without an adapter: a random node with the
     // multicast bit set, and a status that says it is only locally unique.
-    RandomBytes(uuid.data() + 10, 6);
+    if (!RandomBytes(uuid.data() + 10, 6, random_)) return kRpcSCallFailed;
     uuid[10] |= 0x01;
     return kRpcSUuidLocalOnly;
   }

@@ -10,6 +10,7 @@
 
 #include "machineid/network_adapters_linux.h"
 #include "machineid/platform.h"
+#include "machineid/random_linux.h"
 #include "machineid/sysfs_linux.h"
 
 namespace mc {
@@ -38,18 +39,21 @@ class LinuxModuleSeam final : public ModuleSeam {
 
 // UuidCreateSequential: a time-based UUID whose node is the permanent
 // address of the first physical adapter; RPC_S_UUID_LOCAL_ONLY (1824) with
-// a random node when there is none. UuidCreate: a random UUID.
+// a random node when there is none. UuidCreate: a random UUID. Where no
+// random bytes are to be had, those two fail with RPC_S_CALL_FAILED.
 class LinuxUuidSeam final : public UuidSeam {
  public:
   static constexpr std::int32_t kRpcSUuidLocalOnly = 1824;
   static constexpr std::int32_t kRpcSCallFailed = 1726;
 
-  LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress);
+  LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress,
+                const RandomSource& random = SystemRandomSource());
   std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override;
 
  private:
   linux_fs::Roots roots_;
   PermanentAddressQuery permanentAddress_;
+  const RandomSource& random_;
   std::uint64_t lastTimestamp_ = 0;
   std::uint16_t clockSequence_;
 };

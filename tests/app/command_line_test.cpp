@@ -14,6 +14,7 @@
 namespace mc {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -62,6 +63,80 @@ TEST(CommandLine, MissingDriveRightsStopOnlyTheCodeThatRestsOnTheDrive) {
   const CliRun special = RunCli({"--yes", "--special", "--name", "abcde"}, false, "", shortfall);
   EXPECT_EQ(special.exitCode, kExitSuccess);
   EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
+}
+
+TEST(CommandLine, AProcessor0OutOfReachStopsTheCodeThatRestsOnP) {
+  testing::FakeSources sources;
+  sources.serial = "XY12345678AB";
+  sources.model = "DISK 500GB";
+  sources.adapter = testing::kAdapter;
+  sources.processorShortfall = "it may run on processors 1 only";
+  std::istringstream in;
+  std::ostringstream out, err;
+  const MachineAccess machine{sources, nullptr, nullptr};
+  EXPECT_EQ(RunMachineCodeCli({"-y", "-s", "-n", "abcde"}, in, out, err, false, machine),
+            kExitProcessorOutOfReach);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_THAT(err.str(), HasSubstr("it may run on processors 1 only"));
+  EXPECT_EQ(RunMachineCodeCli({"-y", "-n", "abcde"}, in, out, err, false, machine), kExitSuccess);
+}
+
+// The stability check's readings as a machine whose EBX moves gives them.
+StabilityReport CannedStability(bool special, int readings, std::vector<std::string>* asked) {
+  asked->push_back(std::to_string(special) + ":" + std::to_string(readings));
+  StabilityReport r;
+  r.readings = readings;
+  r.processors = ProcessorSet::FromList("0-1").value();
+  r.sources = {{"U", "unit serial", {{"overlayblk", readings}}, "", "", {"primary"}},
+               {"P", "processor", {{"000306A9", readings - 1}, {"010306A9", 1}}, "", "EBX changed",
+                {"secondary"}}};
+  r.primary = {"primary", {{"overlayblk", readings}}, {}};
+  r.secondary = {"secondary", {{"36A9_", readings - 1}, {"136A9_", 1}}, {"P"}};
+  r.used = special ? r.secondary : r.primary;
+  r.stable = !special;
+  r.verdict = special ? "unstable: P moved" : "stable: the primary identifier";
+  return r;
+}
+
+TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExitCode) {
+  testing::FakeSources sources;
+  std::vector<std::string> asked;
+  const MachineAccess machine{sources, nullptr, [&asked](bool special, int readings) {
+                                return CannedStability(special, readings, &asked);
+                              }};
+  const auto run = [&](std::vector<std::string> args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int exitCode = RunMachineCodeCli(args, in, out, err, false, machine);
+    return CliRun{exitCode, out.str(), err.str()};
+  };
+  const CliRun stable = run({"--check-stability"});
+  EXPECT_EQ(stable.exitCode, kExitSuccess);
+  EXPECT_THAT(stable.out, HasSubstr("20 readings, on processors 0-1 in turn"));
+  EXPECT_THAT(stable.out, HasSubstr("MOVES (EBX changed): 2 values in 20 readings"));
+  EXPECT_THAT(stable.out, HasSubstr("touches the secondary identifier"));
+  EXPECT_THAT(stable.out, HasSubstr("   * secondary: 2 values"));
+  EXPECT_THAT(stable.out, HasSubstr("     primary: stable: \"overlayblk\""));
+  EXPECT_THAT(stable.out, ::testing::EndsWith("verdict: stable: the primary identifier\n"));
+
+  const CliRun unstable = run({"--special", "--check-stability", "5", "--json"});
+  EXPECT_EQ(unstable.exitCode, kExitUnstable);
+  EXPECT_THAT(unstable.out, HasSubstr("\"identifier_used\": \"secondary\""));
+  EXPECT_THAT(unstable.out, HasSubstr("\"values\": [{\"value\": \"000306A9\", \"readings\": 4}, "
+                                      "{\"value\": \"010306A9\", \"readings\": 1}]"));
+  EXPECT_THAT(unstable.out, HasSubstr("\"stable\": false,\n  \"verdict\": \"unstable: P moved\""));
+  EXPECT_EQ(run({"--check-stability=7"}).exitCode, kExitSuccess);
+  EXPECT_THAT(asked, ElementsAre("0:20", "1:5", "0:7"));
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--check-stability=1"},
+                                             {"--check-stability=x"},
+                                             {"--check-stability="},
+                                             {"--check-stability", "10001"},
+                                             {"--check-stability", "-3"}}) {
+    EXPECT_EQ(run(args).exitCode, kExitUsage) << ::testing::PrintToString(args);
+  }
+  EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST(CommandLine, RefusalsGoToStandardErrorWithTheirOwnExitCodes) {
@@ -167,6 +242,8 @@ TEST(CommandLine, HelpIsInChineseAndEnglishAndNamesTheExitCodes) {
   EXPECT_THAT(run.out, HasSubstr("用法"));
   EXPECT_THAT(run.out, HasSubstr("Usage"));
   EXPECT_THAT(run.out, HasSubstr("4  用户名含有无法表示的字符"));
+  EXPECT_THAT(run.out, HasSubstr("7  本程序不能在处理器 0 上运行"));
+  EXPECT_THAT(run.out, HasSubstr("--check-stability [N]"));
   EXPECT_THAT(RunCli({"--version"}).out, HasSubstr("machinecode "));
 }
 

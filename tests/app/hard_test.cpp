@@ -181,6 +181,52 @@ TEST_F(DialogTest, WithTheCheckBoxSetTheDrivesMissingRightsDoNotStopTheCode) {
   EXPECT_EQ(toolkit.clipboard, toolkit.texts[Control::edt]);
 }
 
+// P is read on processor 0; a process kept off it reads none, and a code
+// made without it would differ from the code made elsewhere.
+TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
+  const std::string why = "it may run on processors 1 only";
+  const std::string refusal = "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                              texts::ProcessorOutOfReach(why);
+  struct Case {
+    const char* what;
+    std::string serial, unitSerial, adapter;
+    bool checked;
+    OkOutcome outcome;
+  } cases[] = {
+      {"primary from the drive: P is not read", "WD-WCC4N1234567", "", testing::kAdapter, false,
+       OkOutcome::CodeMade},
+      {"the check box: the secondary rests on P", "WD-WCC4N1234567", "", testing::kAdapter, true,
+       OkOutcome::ProcessorOutOfReach},
+      {"fallback with room for P", "", "", testing::kAdapter, false,
+       OkOutcome::ProcessorOutOfReach},
+      {"fallback already full without P", "", "ABC", testing::kAdapter, false,
+       OkOutcome::CodeMade},
+      {"primary too short: the secondary rests on P", "", "", "", false,
+       OkOutcome::ProcessorOutOfReach},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit dialog;
+    FakeSources machine = DriveMachine();
+    machine.serial = c.serial;
+    if (c.serial.empty()) machine.model.clear();
+    machine.unitSerial = c.unitSerial;
+    machine.adapter = c.adapter;
+    machine.processor.clear();  // what a process kept off processor 0 reads
+    machine.processorShortfall = why;
+    if (c.checked) dialog.checked.insert(Control::chk_CM);
+    Tfrm_getuserinfo form(dialog, machine);
+    dialog.texts[Control::edit_name] = "abcde";
+    EXPECT_EQ(form.btn_okClick(), c.outcome) << c.what;
+    if (c.outcome == OkOutcome::CodeMade) {
+      EXPECT_NE(dialog.texts[Control::edt], "") << c.what;
+    } else {
+      EXPECT_THAT(dialog.events, ElementsAre(kConfirm, refusal)) << c.what;
+      EXPECT_EQ(dialog.texts[Control::edt], "") << c.what;
+      EXPECT_EQ(dialog.clipboard, "") << c.what;
+    }
+  }
+}
+
 TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
   toolkit.texts[Control::edt] = "hJ2YkB";
   toolkit.texts[Control::Edit1] = "typed over";  // the setting is copied, not the box

@@ -127,5 +127,49 @@ else
   note "not root: the root/non-root comparison is skipped"
 fi
 
+# The stability check: the identifier the code is made from must hold here.
+stability=$("$machinecode" --check-stability 2>&1)
+rc=$?
+if [[ $rc -ne 0 || "$(tail -n1 <<<"$stability")" != "verdict: stable: "* ]]; then
+  fail "--check-stability (exit $rc) does not call the identifier stable:"$'\n'"$stability"
+else
+  note "$(tail -n1 <<<"$stability")"
+fi
+# With --special the secondary rests on P, whose EBX may move on a virtual
+# machine: reported, not judged.
+"$machinecode" --check-stability 10 --special --json >/dev/null
+rc=$?
+case $rc in
+  0) note "--check-stability --special: the secondary identifier holds too" ;;
+  8) note "--check-stability --special: the secondary identifier moves here (see its report)" ;;
+  *) fail "--check-stability --special exited $rc" ;;
+esac
+
+# Confined to processor 1 by a cpuset, as in a container: processor 0 is
+# out of reach, so a code resting on P is refused and the others unchanged.
+cpuset=/sys/fs/cgroup/cpuset
+if [[ $(id -u) -eq 0 && -w $cpuset/cpuset.cpus && $(nproc --all) -ge 2 ]]; then
+  group=$cpuset/machinecode-live-$$
+  mkdir "$group"
+  echo 1 >"$group/cpuset.cpus"
+  cat "$cpuset/cpuset.mems" >"$group/cpuset.mems"
+  confined() { sh -c 'echo $$ >"$1/tasks" && shift && exec "$@"' sh "$group" "$@" </dev/null; }
+  confined_code=$(confined "$machinecode" --yes --name "live test")
+  confined_rc=$?
+  refusal=$(confined "$machinecode" --yes --special --name "live test" 2>&1)
+  special_rc=$?
+  rmdir "$group"
+  if [[ "$identifier" == "$(top primary)" && "$(top primary_rule)" != fallback* ]]; then
+    [[ $confined_rc -eq 0 && "$confined_code" == "$code" ]] ||
+      fail "confined to processor 1 the code is '$confined_code' (exit $confined_rc), not $code"
+  fi
+  if [[ -n "$processor" ]]; then
+    [[ $special_rc -eq 7 && "$refusal" == *"processors 1 only"* ]] ||
+      fail "confined to processor 1, --special gave exit $special_rc: $refusal"
+  fi
+else
+  note "no writable cpuset hierarchy or one processor: the confined run is skipped"
+fi
+
 [[ $failures -eq 0 ]] && echo "live machine: all checks passed"
 exit $((failures > 0))

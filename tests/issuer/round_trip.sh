@@ -50,6 +50,22 @@ set -e
 [[ $rc -eq 6 && -n "$out" && "$(cat "$err_file")" == *"无法生成二维码"* ]] ||
   fail "too long for a QR code: rc=$rc err='$(cat "$err_file")'"
 
+# The stability check speaks of the identifier that the code carries.
+set +e
+report=$("$machinecode" --check-stability 3 --json </dev/null)
+rc=$?
+set -e
+used=$(printf '%s\n' "$report" | sed -n 's/^  "identifier_used": "\(.*\)",$/\1/p')
+held=$(printf '%s\n' "$report" |
+       sed -n "s/^ *{\"name\": \"$used\", \"stable\": true, \"values\": \[{\"value\": \"\(.*\)\", \"readings\": 3}\].*/\1/p")
+carried=$("$decode" "$("$machinecode" --yes --name abcde </dev/null)" | sed -n 's/^identifier: //p')
+if [[ $rc -eq 0 ]]; then
+  [[ -n "$used" && "$held" == "$carried" && "$report" == *'"verdict": "stable: '* ]] ||
+    fail "stability check: the $used identifier '$held' held, the code carries '$carried'"
+else
+  [[ $rc -eq 8 && "$report" == *'"verdict": "unstable: '* ]] || fail "stability check: rc=$rc $report"
+fi
+
 # Malformed codes: a clear message and a non-zero exit.
 if "$decode" "hJ2Y=" >/dev/null 2>&1; then fail "malformed code accepted"; fi
 

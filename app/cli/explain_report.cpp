@@ -17,6 +17,10 @@ std::string ChoiceReason(const MachineIdExplanation& explanation, bool special) 
   return "the primary identifier has fewer than 5 characters";
 }
 
+std::string Nullable(const std::string& text) {
+  return text.empty() ? std::string("null") : JsonString(text);
+}
+
 std::string Quoted(const std::string& ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
 
 }  // namespace
@@ -55,18 +59,15 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
 }
 
 void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream& out) {
-  const auto nullable = [](const std::string& text) {
-    return text.empty() ? std::string("null") : JsonString(text);
-  };
   out << "{\n  \"sources\": [";
   for (std::size_t i = 0; i < explanation.sources.size(); ++i) {
     const SourceExplanation& source = explanation.sources[i];
     out << (i ? ",\n    " : "\n    ") << "{\"key\": " << JsonString(source.key)
         << ", \"description\": " << JsonString(source.description)
         << ", \"value\": " << JsonString(ShowableUtf8(source.value))
-        << ", \"empty_because\": " << nullable(source.whyEmpty) << ", \"second_reading\": "
+        << ", \"empty_because\": " << Nullable(source.whyEmpty) << ", \"second_reading\": "
         << (source.secondReading ? JsonString(ShowableUtf8(*source.secondReading)) : "null")
-        << ", \"difference\": " << nullable(source.difference) << "}";
+        << ", \"difference\": " << Nullable(source.difference) << "}";
   }
   const SourceShortfall& shortfall = explanation.shortfall;
   const std::string& rights =
@@ -81,8 +82,8 @@ void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream&
       << JsonString(ShowableUtf8(explanation.secondaryChosen ? explanation.secondary
                                                             : explanation.primary))
       << ",\n"
-      << "  \"rights_missing\": " << nullable(rights) << ",\n"
-      << "  \"processor_out_of_reach\": " << nullable(shortfall.processor) << ",\n"
+      << "  \"rights_missing\": " << Nullable(rights) << ",\n"
+      << "  \"processor_out_of_reach\": " << Nullable(shortfall.processor) << ",\n"
       << "  \"makes_code\": " << (shortfall.Empty() ? "true" : "false") << "\n}\n";
 }
 
@@ -114,9 +115,6 @@ std::string JsonValues(const std::vector<ValueCount>& values) {
   return list + "]";
 }
 
-std::string Nullable(const std::string& text) {
-  return text.empty() ? std::string("null") : JsonString(text);
-}
 
 }  // namespace
 

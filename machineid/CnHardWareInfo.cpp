@@ -7,8 +7,9 @@ namespace mc {
 
 namespace {
 
-// The affinity mask of the visit is 32 bits wide: processors from 32 on
-// have no bit to name them, so the visit stops before them.
+// The visit names each processor by a bit of a 32-bit mask, as the tool
+// always has, so it stops before processor 32; P comes from processor 0
+// either way.
 constexpr std::uint32_t kMaskBits = 32;
 
 // Puts the process's affinity back when the visit ends, however it ends.

@@ -43,14 +43,18 @@ std::string GetSecondaryMachineId(MachineIdSources& sources) {
   return p + "_" + sources.ReadAdapterAddress();
 }
 
+bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength) {
+  return unitAndAdapterLength < kFallbackLength;
+}
+
 ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special) {
   ChosenMachineId chosen;
   sources.TakeShortfall();
   chosen.primary = GetPrimaryMachineId(sources);
   chosen.primaryShortfall = sources.TakeShortfall();
-  // Only the fallback reads P, and when its other parts already fill the
-  // 15 characters nothing of P would have been kept.
-  if (chosen.primary.size() >= kFallbackLength) chosen.primaryShortfall.processor.clear();
+  // Only the fallback reads P; without P it is the first 15 characters of
+  // the rest, so its length tells whether P would have shown.
+  if (!FallbackKeepsProcessor(chosen.primary.size())) chosen.primaryShortfall.processor.clear();
   // With the check box set the primary is not the one used, so what it
   // could not read does not matter; a primary that is too short gives way,
   // but what it could not read might have made it long enough.

@@ -25,6 +25,11 @@ bool IsUsablePrimaryId(const std::string& primary);
 std::string GetSecondaryMachineId();
 std::string GetSecondaryMachineId(MachineIdSources& sources);
 
+// Whether the fallback keeps any of P: only where what the unit serial
+// left and the adapter address, `unitAndAdapterLength` characters together,
+// leave room in its 15.
+bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength);
+
 // The dialog's choice, shared with the reports that explain it: the primary
 // identifier, unless it is not usable or `special` (the check box) asks
 // for the secondary. The primary is always composed first; the secondary

@@ -62,7 +62,7 @@ class LinuxDeviceSeam final : public DeviceSeam {
 
 // HDIO_GET_IDENTITY's answer is the identify data with the serial,
 // firmware and model words rewritten as text in reading order; this swaps
-// them back into the drive's own order (and pads to 512 bytes).
+// them back into the drive's own order, in 512 bytes.
 void AtaOrderFromKernelIdentity(std::vector<std::uint8_t>& identify);
 
 // Identify data carrying `serial` and `model` in the ATA text layout (two

@@ -106,7 +106,6 @@ class WatchedProcessors final : public ProcessorSeam {
  public:
   explicit WatchedProcessors(ProcessorSeam& inner) : inner_(inner) {}
   bool affinityRead = true, firstSelected = true;
-  AffinityFailure firstFailure = AffinityFailure::kNone;
   int selections = 0;
 
   std::uint32_t ProcessorCount() override { return inner_.ProcessorCount(); }
@@ -116,10 +115,7 @@ class WatchedProcessors final : public ProcessorSeam {
   }
   bool SetAffinity(const ProcessorSet& processors) override {
     const bool ok = inner_.SetAffinity(processors);
-    if (selections++ == 0) {
-      firstSelected = ok;
-      firstFailure = inner_.LastAffinityFailure();
-    }
+    if (selections++ == 0) firstSelected = ok;
     return ok;
   }
   AffinityFailure LastAffinityFailure() const override { return inner_.LastAffinityFailure(); }
@@ -237,7 +233,9 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
   reading.primary = chosen.primary;
   if (asked.fallbackAsked) {
     reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
-    reading.primaryKeys = {"S", "M", "U", "A", "P"};
+    reading.primaryKeys = {"S", "M", "U", "A"};
+    const std::size_t rest = RemoveAll(Trim(reading.values[2]), ' ').size() + reading.values[3].size();
+    if (FallbackKeepsProcessor(rest)) reading.primaryKeys.push_back("P");
   } else if (asked.unitAsked) {
     reading.primaryRule = "unit serial number (U)";
     reading.primaryKeys = {"S", "M", "U"};

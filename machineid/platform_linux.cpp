@@ -73,8 +73,10 @@ ModuleSeam::EntryPoint LinuxModuleSeam::UuidCreateEntry() { return &UuidCreateTa
 ModuleSeam::EntryPoint LinuxModuleSeam::WSAIoctlEntry() { return &WSAIoctlTag; }
 
 LinuxUuidSeam::LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress,
-                             const RandomSource& random)
-    : roots_(std::move(roots)), permanentAddress_(std::move(permanentAddress)), random_(random) {
+                             RandomSource random)
+    : roots_(std::move(roots)),
+      permanentAddress_(std::move(permanentAddress)),
+      random_(std::move(random)) {
   std::uint8_t seed[2];
   // The clock sequence only has to differ from run to run; the node, and
   // so the adapter address, does not depend on it.

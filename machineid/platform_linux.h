@@ -47,13 +47,13 @@ class LinuxUuidSeam final : public UuidSeam {
   static constexpr std::int32_t kRpcSCallFailed = 1726;
 
   LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress,
-                const RandomSource& random = SystemRandomSource());
+                RandomSource random = SystemRandomSource());
   std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override;
 
  private:
   linux_fs::Roots roots_;
   PermanentAddressQuery permanentAddress_;
-  const RandomSource& random_;
+  RandomSource random_;
   std::uint64_t lastTimestamp_ = 0;
   std::uint16_t clockSequence_;
 };

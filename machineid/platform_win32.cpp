@@ -201,10 +201,14 @@ class Win32ProcessorSeam final : public ProcessorSeam {
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;
   }
-  // One mask word names every processor of the process's group.
+  // One mask word names every processor of the process's group; a process
+  // whose threads span several groups gets an empty mask, which could not
+  // be put back.
   bool GetAffinity(ProcessorSet& processors) override {
     DWORD_PTR process = 0, system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return false;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {
+      return false;
+    }
     processors = ProcessorSet::FromMask(process);
     return true;
   }
@@ -215,14 +219,13 @@ class Win32ProcessorSeam final : public ProcessorSeam {
       if (p >= sizeof mask * 8) return false;
       mask |= DWORD_PTR{1} << p;
     }
-    DWORD_PTR process = 0, system = 0;
     if (SetProcessAffinityMask(GetCurrentProcess(), mask)) {
       failure_ = AffinityFailure::kNone;
       return true;
     }
-    // Processors the system has but a job keeps this process away from.
+    DWORD_PTR process = 0, system = 0;
     if (mask != 0 && GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
-        (mask & ~system) == 0) {
+        (mask & ~system) == 0 && JobLimitsAffinity()) {
       failure_ = AffinityFailure::kOutOfReach;
     }
     return false;
@@ -232,6 +235,17 @@ class Win32ProcessorSeam final : public ProcessorSeam {
   CpuIdRegisters CpuIdLeaf1() override { return CpuIdLeaf1Registers(); }
 
  private:
+  // Whether the job this process runs in keeps it to some processors: the
+  // one way Windows keeps a process off a processor that the system has.
+  static bool JobLimitsAffinity() {
+    BOOL inJob = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || !inJob) return false;
+    JOBOBJECT_BASIC_LIMIT_INFORMATION limits{};
+    return QueryInformationJobObject(nullptr, JobObjectBasicLimitInformation, &limits,
+                                     sizeof limits, nullptr) &&
+           (limits.LimitFlags & JOB_OBJECT_LIMIT_AFFINITY) != 0;
+  }
+
   AffinityFailure failure_ = AffinityFailure::kNone;
 };
 

@@ -37,6 +37,7 @@ ProcessorSet ProcessorSet::FromMask(std::uint64_t mask) {
 
 std::optional<ProcessorSet> ProcessorSet::FromList(std::string_view list) {
   while (!list.empty() && (list.back() == '\n' || list.back() == ' ')) list.remove_suffix(1);
+  if (list.empty()) return std::nullopt;
   ProcessorSet set;
   while (!list.empty()) {
     const std::size_t comma = list.find(',');

@@ -16,7 +16,8 @@ class ProcessorSet {
   static ProcessorSet Only(std::uint32_t processor);
   // Processors 0 to 63 from the bits of an affinity mask.
   static ProcessorSet FromMask(std::uint64_t mask);
-  // The kernel's list form, e.g. "0-3,8,10-11"; nullopt when malformed.
+  // The kernel's list form, e.g. "0-3,8,10-11"; nullopt when malformed or
+  // empty.
   static std::optional<ProcessorSet> FromList(std::string_view list);
 
   void Add(std::uint32_t processor);

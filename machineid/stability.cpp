@@ -103,11 +103,13 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
   std::vector<ValueCount> choices;
   std::string firstWhyEmpty[kSourceCount];
   std::string firstProcessorId, otherProcessorId;
-  bool allPinned = true;
   {
     ProcessorTour tour(platform.processors);
     for (int r = 0; r < report.readings; ++r) {
-      allPinned = tour.Next() && allPinned;
+      // The first reading runs as the program does, so what it finds out of
+      // reach is told as the program would tell it; the others each on the
+      // next processor.
+      if (r > 0 && !tour.Next()) ++report.unmovedReadings;
       const MachineIdReading reading =
           ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
       for (std::size_t i = 0; i < kSourceCount; ++i) Count(sourceValues[i], reading.values[i]);
@@ -124,17 +126,21 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
       Count(report.used.values, reading.secondaryChosen ? reading.secondary : reading.primary);
       Count(choices, reading.secondaryChosen ? "secondary" : "primary");
     }
-    if (allPinned) report.processors = tour.Visited();
+    report.processors = tour.Visited();
   }
 
   const std::vector<std::string> secondaryKeys = {"A", "P"};
   report.choiceChanged = choices.size() > 1;
   const bool secondaryUsed = choices.front().value == "secondary";
   report.used.name = secondaryUsed ? "secondary" : "primary";
-  // The secondary is used for a primary too short, or for the check box.
+  // The secondary is used for a primary too short, or for the check box;
+  // where the choice changed, both count.
   std::vector<std::string> usedKeys = secondaryUsed ? secondaryKeys : primaryKeys;
   if (report.choiceChanged || (secondaryUsed && !special)) {
     for (const std::string& key : primaryKeys) AddOnce(usedKeys, key);
+  }
+  if (report.choiceChanged) {
+    for (const std::string& key : secondaryKeys) AddOnce(usedKeys, key);
   }
 
   for (std::size_t i = 0; i < kSourceCount; ++i) {

@@ -37,9 +37,10 @@ struct IdentifierStability {
 
 struct StabilityReport {
   int readings = 0;
-  // The processors the readings ran on in turn; empty when the process
-  // could not be moved between them.
+  // The processors the readings after the first ran on in turn, and how
+  // many of those could not be moved to their processor.
   ProcessorSet processors;
+  int unmovedReadings = 0;
   std::vector<SourceStability> sources;  // S, M, U, A, P
   IdentifierStability primary, secondary;
   // The identifier the code is made from: the dialog's choice.

@@ -29,7 +29,7 @@ constexpr std::string_view kHelp =
     "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
     "      --check-stability [次数]\n"
-    "                     在各个处理器上轮流读取各来源若干次（默认20次）并比较，\n"
+    "                     在各个处理器上轮流读取各来源若干次（2 到 10000，默认20次）并比较，\n"
     "                     判断生成机器码的标识是否稳定（不生成机器码）\n"
     "      --json         以 JSON 输出 --explain 或 --check-stability 的结果\n"
     "  -h, --help         显示本说明\n"
@@ -52,8 +52,8 @@ constexpr std::string_view kHelp =
     "      --qr-svg FILE  write the QR code as an SVG picture\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
     "                     or why it is empty, and the rule used (makes no code)\n"
-    "      --check-stability [N]\n"
-    "                     read every source N times (default 20), on each processor\n"
+    "      --check-stability [N], --check-stability=N\n"
+    "                     read every source N times (2 to 10000, default 20), on each processor\n"
     "                     in turn, compare, and say whether the identifier that the\n"
     "                     code is made from holds (makes no code)\n"
     "      --json         --explain, or --check-stability, as JSON\n"
@@ -150,6 +150,17 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else {
       return "未知参数 / unknown argument: " + arg;
     }
+  }
+  // The reports make no code: what would make or show one has no place there.
+  const bool report = parsed.explain || parsed.json || parsed.checkStability;
+  if (parsed.explain && parsed.checkStability) {
+    return "--explain 与 --check-stability 只能选一个 / --explain and --check-stability "
+           "exclude each other";
+  }
+  if (report && (parsed.yes || parsed.name || parsed.qr || !parsed.qrPng.empty() ||
+                 !parsed.qrSvg.empty())) {
+    return "--explain、--check-stability 不生成机器码，不能与 --yes、--name、--qr 同用 / "
+           "--explain and --check-stability make no code: they take no --yes, --name or --qr";
   }
   return {};
 }

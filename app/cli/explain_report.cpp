@@ -120,11 +120,14 @@ std::string JsonValues(const std::vector<ValueCount>& values) {
 
 void PrintStability(const StabilityReport& report, std::ostream& out) {
   out << "稳定性检查 / stability check: " << report.readings << " readings";
-  if (report.processors.Empty()) {
-    out << ", the process could not be moved between processors\n";
-  } else {
-    out << ", on processors " << report.processors.List() << " in turn\n";
+  if (!report.processors.Empty()) {
+    out << ", the first where the program runs, the others on processors "
+        << report.processors.List() << " in turn";
   }
+  if (report.unmovedReadings > 0) {
+    out << "; " << report.unmovedReadings << " could not be moved to their processor";
+  }
+  out << "\n";
   for (const SourceStability& source : report.sources) {
     out << "  " << source.key << "  " << source.description << "\n     ";
     if (source.values.size() == 1 && source.values.front().value.empty()) {
@@ -152,7 +155,7 @@ void PrintStability(const StabilityReport& report, std::ostream& out) {
 void PrintStabilityJson(const StabilityReport& report, std::ostream& out) {
   out << "{\n  \"readings\": " << report.readings << ",\n  \"processors\": "
       << (report.processors.Empty() ? "null" : JsonString(report.processors.List()))
-      << ",\n  \"sources\": [";
+      << ",\n  \"unmoved_readings\": " << report.unmovedReadings << ",\n  \"sources\": [";
   for (std::size_t i = 0; i < report.sources.size(); ++i) {
     const SourceStability& source = report.sources[i];
     out << (i ? ",\n    " : "\n    ") << "{\"key\": " << JsonString(source.key)

@@ -112,7 +112,7 @@ TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExit
   };
   const CliRun stable = run({"--check-stability"});
   EXPECT_EQ(stable.exitCode, kExitSuccess);
-  EXPECT_THAT(stable.out, HasSubstr("20 readings, on processors 0-1 in turn"));
+  EXPECT_THAT(stable.out, HasSubstr("20 readings, the first where the program runs, the others on processors 0-1 in turn"));
   EXPECT_THAT(stable.out, HasSubstr("MOVES (EBX changed): 2 values in 20 readings"));
   EXPECT_THAT(stable.out, HasSubstr("touches the secondary identifier"));
   EXPECT_THAT(stable.out, HasSubstr("   * secondary: 2 values"));
@@ -133,7 +133,10 @@ TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExit
                                              {"--check-stability=x"},
                                              {"--check-stability="},
                                              {"--check-stability", "10001"},
-                                             {"--check-stability", "-3"}}) {
+                                             {"--check-stability=-3"},
+                                             {"--check-stability", "--explain"},
+                                             {"--check-stability", "--name", "abcde"},
+                                             {"--json", "--yes"}}) {
     EXPECT_EQ(run(args).exitCode, kExitUsage) << ::testing::PrintToString(args);
   }
   EXPECT_EQ(asked.size(), 3u);

@@ -201,6 +201,8 @@ TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
        OkOutcome::ProcessorOutOfReach},
       {"fallback already full without P", "", "ABC", testing::kAdapter, false,
        OkOutcome::CodeMade},
+      {"fallback one short of full without P", "", "AB", testing::kAdapter, false,
+       OkOutcome::ProcessorOutOfReach},
       {"primary too short: the secondary rests on P", "", "", "", false,
        OkOutcome::ProcessorOutOfReach},
   };

@@ -31,7 +31,6 @@ TEST(ProcessorSet, ReadsAndWritesTheKernelsListForm) {
       {"0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}, "0-3,8,10-11"},
       {"64", {64}, "64"},
       {"1,2,3", {1, 2, 3}, "1-3"},
-      {"", {}, "none"},
   };
   for (const Case& c : cases) {
     const std::optional<ProcessorSet> set = ProcessorSet::FromList(c.list);
@@ -39,7 +38,8 @@ TEST(ProcessorSet, ReadsAndWritesTheKernelsListForm) {
     EXPECT_EQ(set->Members(), c.members) << c.list;
     EXPECT_EQ(set->List(), c.written) << c.list;
   }
-  for (const char* malformed : {"3-1", "0-", "a", "0,,2", "0-3,", "-1", "99999999"}) {
+  EXPECT_EQ(ProcessorSet().List(), "none");
+  for (const char* malformed : {"", "\n", "3-1", "0-", "a", "0,,2", "0-3,", "-1", "99999999"}) {
     EXPECT_FALSE(ProcessorSet::FromList(malformed)) << malformed;
   }
   ProcessorSet wide = ProcessorSet::Only(200);
@@ -65,7 +65,7 @@ TEST(TCnCpuId, VisitsEveryProcessorAndRestoresTheMask) {
   EXPECT_EQ(cpu.FirstProcessorId(), "000306A9000000007FBAE3FFBFEBFBFF");
   EXPECT_FALSE(cpu.DashedIds());
   EXPECT_THAT(processors.masksSet, ElementsAre(0x1, 0x2, 0x4, 0x8, 0xF));
-  EXPECT_EQ(processors.currentMask, 0xFu);
+  EXPECT_EQ(processors.CurrentMask(), 0xFu);
 }
 
 TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
@@ -90,14 +90,13 @@ TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
     FakeProcessors processors;
     processors.count = 4;
     processors.processMask = 0xB;  // not all processors: the old mask must come back
-    processors.currentMask = 0xB;
     c.setUp(processors);
     const TCnCpuId cpu(processors);
     EXPECT_EQ(cpu.CpuIdAvailable(), c.available) << c.what;
     EXPECT_EQ(cpu.ProcessorIds().size(), c.available.size()) << c.what;
     EXPECT_EQ(cpu.FirstProcessorId(), c.first) << c.what;
     EXPECT_EQ(cpu.FirstProcessorOutOfReach(), c.firstOutOfReach) << c.what;
-    EXPECT_EQ(processors.currentMask, 0xBu) << c.what;
+    EXPECT_EQ(processors.CurrentMask(), 0xBu) << c.what;
     if (processors.affinityReadable) {
       ASSERT_FALSE(processors.masksSet.empty()) << c.what;
       EXPECT_EQ(processors.masksSet.back(), 0xBu) << c.what;
@@ -113,7 +112,7 @@ TEST(TCnCpuId, TheMaskIsRestoredWhenTheVisitThrows) {
   processors.processMask = 0xF;
   processors.throwsAt = 1;
   EXPECT_THROW(TCnCpuId cpu(processors), std::runtime_error);
-  EXPECT_EQ(processors.currentMask, 0xFu);
+  EXPECT_EQ(processors.CurrentMask(), 0xFu);
   EXPECT_THAT(processors.masksSet, ElementsAre(0x1, 0x2, 0xF));
 }
 
@@ -125,7 +124,7 @@ TEST(TCnCpuId, VisitsOnlyProcessorsA32BitMaskCanName) {
   EXPECT_EQ(cpu.ProcessorCount(), 40);
   EXPECT_EQ(cpu.ProcessorIds().size(), 32u);
   EXPECT_EQ(processors.masksSet.size(), 33u);  // 32 visits and the restore
-  EXPECT_EQ(processors.currentMask, processors.processMask);
+  EXPECT_EQ(processors.CurrentMask(), processors.processMask);
 }
 
 TEST(TCnCpuId, ReadsTheCallingProcessorAndDashesWhenAsked) {

@@ -45,7 +45,7 @@ TEST(Explain, NamesEverySourcesValueAndTheRuleThatMadeThePrimary) {
   EXPECT_TRUE(e.shortfall.Empty());
   for (const SourceExplanation& source : e.sources) EXPECT_FALSE(source.secondReading);
   EXPECT_TRUE(machine.device.openHandles.empty());
-  EXPECT_EQ(machine.processors.currentMask, machine.processors.processMask);
+  EXPECT_EQ(machine.processors.CurrentMask(), machine.processors.processMask);
 }
 
 TEST(Explain, GivesTheReasonForEachEmptySource) {

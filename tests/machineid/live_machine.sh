@@ -147,13 +147,22 @@ esac
 
 # Confined to processor 1 by a cpuset, as in a container: processor 0 is
 # out of reach, so a code resting on P is refused and the others unchanged.
-cpuset=/sys/fs/cgroup/cpuset
-if [[ $(id -u) -eq 0 && -w $cpuset/cpuset.cpus && $(nproc --all) -ge 2 ]]; then
-  group=$cpuset/machinecode-live-$$
-  mkdir "$group"
-  echo 1 >"$group/cpuset.cpus"
-  cat "$cpuset/cpuset.mems" >"$group/cpuset.mems"
-  confined() { sh -c 'echo $$ >"$1/tasks" && shift && exec "$@"' sh "$group" "$@" </dev/null; }
+# A group of the cgroup v1 cpuset hierarchy, or of the unified one.
+group="" join=""
+if [[ $(id -u) -eq 0 && $(nproc --all) -ge 2 ]]; then
+  if [[ -w /sys/fs/cgroup/cpuset/cpuset.cpus ]]; then
+    group=/sys/fs/cgroup/cpuset/machinecode-live-$$ join=tasks
+    mkdir "$group" && echo 1 >"$group/cpuset.cpus" &&
+      cat /sys/fs/cgroup/cpuset/cpuset.mems >"$group/cpuset.mems" || group=""
+  elif grep -qw cpuset /sys/fs/cgroup/cgroup.controllers 2>/dev/null; then
+    group=/sys/fs/cgroup/machinecode-live-$$ join=cgroup.procs
+    { grep -qw cpuset /sys/fs/cgroup/cgroup.subtree_control ||
+        echo +cpuset >/sys/fs/cgroup/cgroup.subtree_control; } &&
+      mkdir "$group" && echo 1 >"$group/cpuset.cpus" || group=""
+  fi
+fi
+if [[ -n "$group" ]]; then
+  confined() { sh -c 'echo $$ >"$1" && shift && exec "$@"' sh "$group/$join" "$@" </dev/null; }
   confined_code=$(confined "$machinecode" --yes --name "live test")
   confined_rc=$?
   refusal=$(confined "$machinecode" --yes --special --name "live test" 2>&1)

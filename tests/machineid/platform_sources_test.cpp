@@ -49,7 +49,7 @@ TEST(PlatformSources, PrimaryIdentifierRowsThroughTheRealQueries) {
     EXPECT_EQ(machine.uuids.generators.empty(), !row.fallbackAsked) << row.primary;
     EXPECT_EQ(machine.processors.masksSet.empty(), !row.fallbackAsked) << row.primary;
     EXPECT_TRUE(machine.device.openHandles.empty());
-    EXPECT_EQ(machine.processors.currentMask, machine.processors.processMask);
+    EXPECT_EQ(machine.processors.CurrentMask(), machine.processors.processMask);
   }
 }
 

@@ -66,6 +66,22 @@ TEST(Win32Platform, TheProcessorIdAgreesWithTheSystemAndTheAffinityIsRestored) {
   EXPECT_EQ((edx >> 26) & 1, IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? 1u : 0u);
 }
 
+TEST(Win32Platform, AProcessorTheSystemLacksIsRefusedNotOutOfReach) {
+  ProcessorSeam& processors = SystemPlatform().processors;
+  ProcessorSet before;
+  ASSERT_TRUE(processors.GetAffinity(before));
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  // Beyond the system's processors, and beyond what a mask word can name.
+  for (std::uint32_t missing : {static_cast<std::uint32_t>(info.dwNumberOfProcessors), 200u}) {
+    EXPECT_FALSE(processors.SetAffinity(ProcessorSet::Only(missing))) << missing;
+    EXPECT_EQ(processors.LastAffinityFailure(), AffinityFailure::kRefused) << missing;
+  }
+  ProcessorSet after;
+  ASSERT_TRUE(processors.GetAffinity(after));
+  EXPECT_EQ(after, before);
+}
+
 TEST(Win32Platform, LibrariesLoadFromTheSystemDirectoryOnly) {
   // A system DLL planted beside the program under another name must not load.
   char exe[MAX_PATH];

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/fake_machine.h"
 
 namespace mc {
@@ -31,9 +33,10 @@ const SourceStability& Source(const StabilityReport& report, const std::string& 
 void SetMovingApicIdMachine(FakeMachine& machine) {
   machine.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX");
   machine.SetAdapter(true);
-  machine.processors.registers = [calls = 0](std::uint32_t) mutable {
-    return ProcessorSeam::CpuIdRegisters{0x000306A9, (calls++ / 2 % 3 + 0u) << 24 | 0x100800,
-                                         0x7FBAE3FF, 0xBFEBFBFF};
+  machine.processors.registers = [reads = 0u](std::uint32_t processor) mutable {
+    if (processor == 0) ++reads;
+    return ProcessorSeam::CpuIdRegisters{0x000306A9, (reads / 5 % 3) << 24 | 0x100800, 0x7FBAE3FF,
+                                         0xBFEBFBFF};
   };
 }
 
@@ -67,19 +70,34 @@ TEST(StabilityCheck, AMovingSourceCountsOnlyForTheIdentifiersThatRestOnIt) {
             "values in 12 readings: P moved");
 }
 
+TEST(StabilityCheck, AFallbackThatPCannotReachIsNotTouchedByP) {
+  FakeMachine machine;
+  SetMovingApicIdMachine(machine);
+  machine.SetDrive("", "");
+  machine.SetUnitSerial("ABC");  // with the adapter, the fallback's 15 characters are full
+  const StabilityReport report = Check(machine, false, 6);
+  EXPECT_TRUE(Source(report, "P").Moves());
+  EXPECT_THAT(Source(report, "P").touches, ElementsAre("secondary"));
+  EXPECT_THAT(Source(report, "U").touches, ElementsAre("primary"));
+  EXPECT_THAT(report.primary.movingSources, IsEmpty());
+  EXPECT_TRUE(report.stable);
+}
+
 TEST(StabilityCheck, ReadsOnEachProcessorInTurnAndPutsTheAffinityBack) {
   FakeMachine machine;
   machine.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX");
   machine.SetAdapter(true);
   machine.processors.count = 3;
   machine.processors.processMask = 0x6;  // started with taskset -c 1,2
-  machine.processors.currentMask = 0x6;
   const StabilityReport report = Check(machine, false, 4);
   EXPECT_EQ(report.processors.List(), "1-2");
-  ASSERT_FALSE(machine.processors.masksSet.empty());
-  EXPECT_EQ(machine.processors.masksSet.front(), 0x2u);  // the first reading, on processor 1
-  EXPECT_EQ(machine.processors.masksSet.back(), 0x6u);
-  EXPECT_EQ(machine.processors.currentMask, 0x6u);
+  EXPECT_EQ(report.unmovedReadings, 0);
+  // The affinity each processor visit started from: the first reading's is
+  // the program's own, the others' the processor of their turn.
+  std::vector<std::uint64_t> starts = machine.processors.masksRead;
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  EXPECT_THAT(starts, ElementsAre(0x6u, 0x2u, 0x4u, 0x2u));
+  EXPECT_EQ(machine.processors.CurrentMask(), 0x6u);
   EXPECT_TRUE(report.stable);
   EXPECT_TRUE(machine.device.openHandles.empty());
 }
@@ -135,7 +153,7 @@ TEST(StabilityCheck, WhatTheProcessCannotReadMakesTheVerdict) {
   const StabilityReport special = Check(confined, true, 3);
   EXPECT_FALSE(special.stable);
   EXPECT_THAT(special.verdict, HasSubstr("processor 0 is out of reach"));
-  EXPECT_EQ(confined.processors.currentMask, 0x2u);
+  EXPECT_EQ(confined.processors.CurrentMask(), 0x2u);
 }
 
 }  // namespace

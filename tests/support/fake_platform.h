@@ -182,7 +182,7 @@ class FakeProcessors final : public ProcessorSeam {
  public:
   std::uint32_t count = 2;
   bool affinityReadable = true;
-  std::uint64_t processMask = 0x3;
+  std::uint64_t processMask = 0x3;  // the affinity the process starts with
   std::set<std::uint32_t> unselectable;  // processors SetAffinity refuses
   std::set<std::uint32_t> outOfReach;    // refused as a cpuset would refuse them
   std::set<std::uint32_t> withoutCpuId;
@@ -191,14 +191,13 @@ class FakeProcessors final : public ProcessorSeam {
     return CpuIdRegisters{0x000306A9, 0x02100800, 0x7FBAE3FF, 0xBFEBFBFF};
   };
 
-  std::uint64_t currentMask = 0x3;
-  std::vector<std::uint64_t> masksSet;
+  std::vector<std::uint64_t> masksSet, masksRead;
   AffinityFailure failure = AffinityFailure::kNone;
 
   std::uint32_t ProcessorCount() override { return count; }
   bool GetAffinity(ProcessorSet& processors) override {
-    processors = ProcessorSet::FromMask(processMask);
-    currentMask = processMask;
+    processors = ProcessorSet::FromMask(CurrentMask());
+    masksRead.push_back(CurrentMask());
     return affinityReadable;
   }
   bool SetAffinity(const ProcessorSet& processors) override {
@@ -213,7 +212,7 @@ class FakeProcessors final : public ProcessorSeam {
       if (mask == std::uint64_t{1} << p) failure = AffinityFailure::kOutOfReach;
     }
     if (failure != AffinityFailure::kNone) return false;
-    currentMask = mask;
+    current_ = mask;
     return true;
   }
   AffinityFailure LastAffinityFailure() const override { return failure; }
@@ -223,13 +222,17 @@ class FakeProcessors final : public ProcessorSeam {
     return registers(Current());
   }
 
+  std::uint64_t CurrentMask() const { return current_.value_or(processMask); }
   // The processor the caller is bound to.
   std::uint32_t Current() const {
     for (std::uint32_t i = 0; i < 64; ++i) {
-      if (currentMask == std::uint64_t{1} << i) return i;
+      if (CurrentMask() == std::uint64_t{1} << i) return i;
     }
     return 99;  // not bound to one processor
   }
+
+ private:
+  std::optional<std::uint64_t> current_;
 };
 
 class FakePorts final : public PortSeam {

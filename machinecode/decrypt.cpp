@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/hex.h"
+
 namespace mc {
 
 namespace {
@@ -22,8 +24,7 @@ constexpr std::array<int, 256> kAlphabetValues = MakeAlphabetValues();
 std::string Describe(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte >= 0x21 && byte < 0x7F) return std::string("'") + c + "'";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+  return "byte 0x" + HexDigits(byte, 2);
 }
 
 }  // namespace

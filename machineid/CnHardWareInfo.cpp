@@ -1,7 +1,7 @@
 #include "machineid/CnHardWareInfo.h"
+#include "text/hex.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace mc {
 
@@ -29,11 +29,9 @@ class AffinityRestorer {
 }  // namespace
 
 std::string FormatProcessorId(const ProcessorSeam::CpuIdRegisters& r, bool dashed) {
-  char text[40];
-  std::snprintf(text, sizeof text, dashed ? "%.8X-%.8X-%.8X-%.8X" : "%.8X%.8X%.8X%.8X",
-                static_cast<unsigned>(r.eax), static_cast<unsigned>(r.ebx),
-                static_cast<unsigned>(r.ecx), static_cast<unsigned>(r.edx));
-  return text;
+  const char* separator = dashed ? "-" : "";
+  return HexDigits(r.eax, 8) + separator + HexDigits(r.ebx, 8) + separator + HexDigits(r.ecx, 8) +
+         separator + HexDigits(r.edx, 8);
 }
 
 TCnCpuId::TCnCpuId(ProcessorSeam& processors) : processors_(processors) { CollectProcessorIds(); }

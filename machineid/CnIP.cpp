@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machineid/interface_info.h"
+#include "text/hex.h"
 
 namespace mc {
 
@@ -57,10 +58,8 @@ class WinsockSession {
 std::string HexBytes(const std::vector<std::uint8_t>& bytes, const char* separator) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
     if (i) text += separator;
-    text += digits;
+    text += HexDigits(bytes[i], 2);
   }
   return text;
 }

@@ -223,8 +223,9 @@ bool LinuxDeviceSeam::AnswerScsi(const PhysicalDisk& disk, const void* in, std::
   ScsiPassThrough header{};
   if (inSize < sizeof header) return Fail(DeviceFailure::kRefused, "buffer too small");
   std::memcpy(&header, in, sizeof header);
-  const bool unitSerialInquiry = header.CdbLength == 6 && header.Cdb[0] == kScsiInquiry &&
-                                 (header.Cdb[1] & 0x01) != 0 &&
+  const bool unitSerialInquiry = header.CdbLength == kUnitSerialInquiryCdb.size() &&
+                                 header.Cdb[0] == kScsiInquiry &&
+                                 (header.Cdb[1] & kInquiryEvpd) != 0 &&
                                  header.Cdb[2] == kUnitSerialNumberPage;
   if (!unitSerialInquiry || header.DataIn != kScsiIoctlDataIn) {
     return Fail(DeviceFailure::kRefused, "only the unit serial number page is answered");

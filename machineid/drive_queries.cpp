@@ -151,13 +151,10 @@ std::string ReadScsiUnitSerial(const DriveQuerySeams& seams, std::uint16_t drive
   header.SenseInfoLength = kScsiSenseLength;
   header.DataIn = kScsiIoctlDataIn;
   header.DataTransferLength = kScsiDataLength;
-  header.TimeOutValue = 2;
+  header.TimeOutValue = kScsiTimeoutSeconds;
   header.DataBufferOffset = kScsiDataOffset;
   header.SenseInfoOffset = kScsiSenseOffset;
-  // INQUIRY, EVPD set, the unit serial number page, allocation length 192.
-  const std::uint8_t cdb[6] = {kScsiInquiry, 0x01, kUnitSerialNumberPage, 0x00,
-                               static_cast<std::uint8_t>(kScsiDataLength), 0x00};
-  std::memcpy(header.Cdb, cdb, sizeof cdb);
+  std::memcpy(header.Cdb, kUnitSerialInquiryCdb.data(), kUnitSerialInquiryCdb.size());
   std::memcpy(block, &header, sizeof header);
 
   std::uint32_t returned = 0;

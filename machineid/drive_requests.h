@@ -5,6 +5,7 @@
 // only, so the layouts are the same on every compiler and platform.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -91,8 +92,14 @@ inline constexpr std::uint32_t kScsiDataLength = 192;
 inline constexpr std::uint32_t kScsiInputSize = sizeof(ScsiPassThrough);           // 44
 inline constexpr std::uint32_t kScsiOutputSize = kScsiDataOffset + kScsiDataLength;  // 268
 inline constexpr std::uint8_t kScsiIoctlDataIn = 1;
+inline constexpr std::uint32_t kScsiTimeoutSeconds = 2;
 inline constexpr std::uint8_t kScsiInquiry = 0x12;
+inline constexpr std::uint8_t kInquiryEvpd = 0x01;  // byte 1: vital product data
 inline constexpr std::uint8_t kUnitSerialNumberPage = 0x80;
+// INQUIRY for the unit serial number page, allocation length 192.
+inline constexpr std::array<std::uint8_t, 6> kUnitSerialInquiryCdb = {
+    kScsiInquiry, kInquiryEvpd, kUnitSerialNumberPage, 0x00,
+    static_cast<std::uint8_t>(kScsiDataLength), 0x00};
 // The page's 4-byte head leaves this much of the data area for the serial.
 inline constexpr std::size_t kMaxUnitSerialLength = kScsiDataLength - 4;  // 188
 

@@ -1,7 +1,6 @@
 #include "machineid/explain.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "machineid/CnHardWareInfo.h"
@@ -9,16 +8,11 @@
 #include "machineid/drive_queries.h"
 #include "machineid/drive_requests.h"
 #include "machineid/platform_sources.h"
+#include "text/hex.h"
 
 namespace mc {
 
 namespace {
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
 
 // Passes every call on and keeps what the last open and request gave.
 class WatchedDevice final : public DeviceSeam {
@@ -181,7 +175,7 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
     reading.reasons[2] = device.failure;
   } else if (device.reply.size() >= kScsiOutputSize &&
              device.reply[kScsiDataOffset + 1] != kUnitSerialNumberPage) {
-    reading.reasons[2] = "reply for another page (" + Hex(device.reply[kScsiDataOffset + 1], 2) + ")";
+    reading.reasons[2] = "reply for another page (0x" + HexDigits(device.reply[kScsiDataOffset + 1], 2) + ")";
   } else {
     reading.reasons[2] = "page length 0";
   }

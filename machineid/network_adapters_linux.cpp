@@ -34,7 +34,7 @@ bool IsUsable(const HardwareAddress& address) {
 
 bool IsVirtual(const Roots& roots, const std::string& name) {
   for (std::string_view prefix : kVirtualPrefixes) {
-    if (std::string_view(name).substr(0, prefix.size()) == prefix) return true;
+    if (name.starts_with(prefix)) return true;
   }
   const std::string dir = roots.sys + "/class/net/" + name;
   const std::optional<std::string> path = ResolvePath(dir);

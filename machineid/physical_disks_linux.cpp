@@ -1,4 +1,5 @@
 #include "machineid/physical_disks_linux.h"
+#include "text/hex.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,22 +23,18 @@ constexpr std::array<std::string_view, 8> kVirtualPrefixes = {"loop", "ram", "zr
                                                               "md",   "sr",  "nbd",  "fd"};
 constexpr long long kScsiTypeOptical = 5;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string BlockDir(const Roots& roots, const std::string& name) {
   return roots.sys + "/block/" + name;
 }
 
 bool Counts(const Roots& roots, const std::string& name) {
   for (std::string_view prefix : kVirtualPrefixes) {
-    if (StartsWith(name, prefix)) return false;
+    if (name.starts_with(prefix)) return false;
   }
   const std::string dir = BlockDir(roots, name);
   const std::optional<std::string> device = ResolvePath(dir + "/device");
   if (!device) return false;
-  if (device->find("/usb") != std::string::npos) return false;
+  if (IsUsbDevicePath(*device)) return false;
   if (ReadNumber(dir + "/removable").value_or(0) != 0) return false;
   if (ReadNumber(dir + "/hidden").value_or(0) != 0) return false;
   if (ReadNumber(dir + "/size").value_or(1) == 0) return false;
@@ -46,9 +43,9 @@ bool Counts(const Roots& roots, const std::string& name) {
 }
 
 DiskKind KindOf(const Roots& roots, const std::string& name) {
-  if (StartsWith(name, "nvme")) return DiskKind::kNvme;
-  if (StartsWith(name, "vd")) return DiskKind::kVirtio;
-  if (StartsWith(name, "sd")) {
+  if (name.starts_with("nvme")) return DiskKind::kNvme;
+  if (name.starts_with("vd")) return DiskKind::kVirtio;
+  if (name.starts_with("sd")) {
     const std::string device = BlockDir(roots, name) + "/device";
     std::string vendor = ReadLine(device + "/vendor").value_or("");
     vendor.erase(vendor.find_last_not_of(' ') + 1);
@@ -127,7 +124,7 @@ std::optional<std::string> DeviceOfBlockName(const Roots& roots, const std::stri
 std::optional<std::string> DeviceOfDevPath(const Roots& roots, const std::string& path) {
   constexpr std::string_view kDev = "/dev/";
   constexpr int kMaxLinks = 8;  // udev's links lead to the node in one step
-  if (!StartsWith(path, kDev)) return std::nullopt;
+  if (!path.starts_with(kDev)) return std::nullopt;
   fs::path inDev = fs::path(path.substr(kDev.size())).lexically_normal();
   bool linked = false;
   for (int links = 0;; ++links) {
@@ -142,7 +139,7 @@ std::optional<std::string> DeviceOfDevPath(const Roots& roots, const std::string
     const fs::path target = fs::read_symlink(at, error);
     if (error) return std::nullopt;
     if (target.is_absolute()) {
-      if (!StartsWith(target.string(), kDev)) return std::nullopt;
+      if (!target.string().starts_with(kDev)) return std::nullopt;
       inDev = fs::path(target.string().substr(kDev.size())).lexically_normal();
     } else {
       inDev = (inDev.parent_path() / target).lexically_normal();
@@ -181,7 +178,7 @@ std::optional<std::string> KernelRootParameter(std::string_view cmdline) {
     bool quoted = word.front() == '"';
     if (quoted) word.remove_prefix(1);
     if (word == "--") break;
-    if (!StartsWith(word, "root=")) continue;
+    if (!word.starts_with("root=")) continue;
     std::string_view value = word.substr(5);
     if (!value.empty() && value.front() == '"') {
       value.remove_prefix(1);
@@ -203,16 +200,13 @@ bool IsAsciiAlphanumeric(char c) {
 // kept as the UTF-8 that udev keeps.
 std::string LinkName(std::string_view value) {
   constexpr std::string_view kKept = "#+-.:=@_";
-  constexpr std::string_view kHexDigits = "0123456789abcdef";
   std::string name;
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (IsAsciiAlphanumeric(c) || kKept.find(c) != std::string_view::npos || byte >= 0x80) {
       name += c;
     } else {
-      name += "\\x";
-      name += kHexDigits[byte >> 4];
-      name += kHexDigits[byte & 0xf];
+      name += "\\x" + HexDigits(byte, 2, HexCase::kLower);
     }
   }
   return name;
@@ -244,9 +238,9 @@ std::optional<std::string> KernelRootDevice(const Roots& roots) {
   if (!cmdline) return std::nullopt;
   const std::optional<std::string> root = KernelRootParameter(*cmdline);
   if (!root || root->empty()) return std::nullopt;
-  if (StartsWith(*root, "/dev/")) return DeviceOfDevPath(roots, *root);
+  if (root->starts_with("/dev/")) return DeviceOfDevPath(roots, *root);
   for (const TagLinks& tag : kTagLinks) {
-    if (!StartsWith(*root, tag.prefix)) continue;
+    if (!root->starts_with(tag.prefix)) continue;
     const std::string value = root->substr(tag.prefix.size());
     if (value.empty()) return std::nullopt;
     const std::string directory(tag.directory);

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
+
+#include "machineid/drive_requests.h"
 
 namespace mc {
 
@@ -44,20 +47,20 @@ class IoctlRawDiskAccess final : public RawDiskAccess {
   RawDiskAnswer InquiryUnitSerialPage(const std::string& deviceNode) override {
     DeviceNode node(deviceNode);
     if (node.fd() < 0) return {false, node.error(), {}};
-    std::uint8_t cdb[6] = {0x12, 0x01, 0x80, 0x00, 192, 0x00};
-    std::vector<std::uint8_t> page(192);
+    std::array<std::uint8_t, kUnitSerialInquiryCdb.size()> cdb = kUnitSerialInquiryCdb;
+    std::vector<std::uint8_t> page(kScsiDataLength);
     std::uint8_t sense[32] = {};
     sg_io_hdr_t request;
     std::memset(&request, 0, sizeof request);
     request.interface_id = 'S';
     request.dxfer_direction = SG_DXFER_FROM_DEV;
-    request.cmd_len = sizeof cdb;
-    request.cmdp = cdb;
+    request.cmd_len = static_cast<unsigned char>(cdb.size());
+    request.cmdp = cdb.data();
     request.dxfer_len = static_cast<unsigned>(page.size());
     request.dxferp = page.data();
     request.mx_sb_len = sizeof sense;
     request.sbp = sense;
-    request.timeout = 2000;  // ms
+    request.timeout = kScsiTimeoutSeconds * 1000;  // ms
     if (ioctl(node.fd(), SG_IO, &request) != 0) return {false, errno, {}};
     if (request.status != 0 || request.host_status != 0 || request.driver_status != 0) {
       return {false, EIO, {}};

@@ -85,8 +85,12 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 std::string DirName(const std::string& path) { return fs::path(path).parent_path().string(); }
 
+bool IsUsbDevicePath(const std::string& devicePath) {
+  return devicePath.find("/usb") != std::string::npos;
+}
+
 bool IsExternalDevicePath(const Roots& roots, const std::string& devicePath) {
-  if (devicePath.find("/usb") != std::string::npos) return true;
+  if (IsUsbDevicePath(devicePath)) return true;
   // Device paths are canonical, so the root they are compared with must be too.
   const std::string devices = roots.sys + "/devices";
   const std::string devicesRoot = ResolvePath(devices).value_or(devices);

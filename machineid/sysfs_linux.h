@@ -29,6 +29,9 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::string BaseName(const std::string& path);
 std::string DirName(const std::string& path);
 
+// Whether the device at `devicePath` (resolved) hangs below a USB controller.
+bool IsUsbDevicePath(const std::string& devicePath);
+
 // Whether the device at `devicePath` (resolved, under roots.sys + "/devices")
 // is attached from outside the machine, so it comes and goes with docks and
 // cables: through USB, below a bridge the kernel marks removable (a

@@ -1,8 +1,7 @@
 #include "text/codepage.h"
 
-#include <cstdio>
-
 #include "text/codepage_detail.h"
+#include "text/hex.h"
 
 namespace mc {
 
@@ -16,18 +15,10 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 0;
 }
 
-std::string HexByte(unsigned char byte) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X", byte);
-  return buffer;
-}
+std::string HexByte(unsigned char byte) { return "0x" + HexDigits(byte, 2); }
 
 }  // namespace codepage_detail
 
-std::string CodePointLabel(char32_t codePoint) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(codePoint));
-  return buffer;
-}
+std::string CodePointLabel(char32_t codePoint) { return "U+" + HexDigits(codePoint, 4); }
 
 }  // namespace mc

@@ -1,18 +1,13 @@
 #include "text/showable.h"
 
-#include <cstdio>
-
 #include "text/codepage.h"
+#include "text/hex.h"
 
 namespace mc {
 
 namespace {
 
-std::string HexEscape(unsigned char byte) {
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  return escape;
-}
+std::string HexEscape(unsigned char byte) { return "\\x" + HexDigits(byte, 2); }
 
 // Backslashes and control characters of converted text, escaped.
 std::string EscapeAscii(std::string_view utf8) {

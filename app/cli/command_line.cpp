@@ -117,7 +117,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       parsed.explain = true;
     } else if (arg == "--json") {
       parsed.json = true;
-    } else if (arg == "--check-stability" || arg.rfind("--check-stability=", 0) == 0) {
+    } else if (arg == "--check-stability" || arg.starts_with("--check-stability=")) {
       parsed.checkStability = true;
       std::string count;
       if (arg.size() > std::strlen("--check-stability")) {
@@ -145,7 +145,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       } else {
         parsed.name = value;
       }
-    } else if (arg.rfind("--name=", 0) == 0) {
+    } else if (arg.starts_with("--name=")) {
       parsed.name = arg.substr(7);
     } else {
       return "未知参数 / unknown argument: " + arg;

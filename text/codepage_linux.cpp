@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,8 +15,7 @@ namespace mc {
 
 namespace {
 
-using codepage_detail::HexByte;
-using codepage_detail::Utf8SequenceLength;
+using namespace codepage_detail;
 
 constexpr const char* kAnsiCharset = "CP936";
 
@@ -72,22 +70,13 @@ char32_t DecodeOneUtf8(std::string_view sequence) {
   if (length != 0 && offset + length <= utf8.size()) {
     const std::string character(utf8.substr(offset, length));
     const char32_t codePoint = DecodeOneUtf8(character);
-    if (codePoint != 0) {
-      throw TextConversionError("character \"" + character + "\" (" + CodePointLabel(codePoint) +
-                                    ") cannot be represented in code page " + AnsiCodePageName(),
-                                character, codePoint, offset);
-    }
+    if (codePoint != 0) throw UnrepresentableCharacter(character, codePoint, offset);
   }
-  throw TextConversionError("invalid UTF-8 byte " + HexByte(lead) + " at offset " +
-                                std::to_string(offset),
-                            "", 0, offset);
+  throw InvalidUtf8Byte(lead, offset);
 }
 
 [[noreturn]] void ThrowAnsiFailure(std::string_view ansi, std::size_t offset) {
-  throw TextConversionError("byte " + HexByte(static_cast<unsigned char>(ansi[offset])) +
-                                " at offset " + std::to_string(offset) +
-                                " is not a character of code page " + AnsiCodePageName(),
-                            "", 0, offset);
+  throw NotACodePageCharacter(static_cast<unsigned char>(ansi[offset]), offset);
 }
 
 // All of `input` converted, or `fail` called with the offset where the
@@ -124,6 +113,10 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {
+  if (const std::size_t unpaired = FirstUnpairedSurrogate(utf16);
+      unpaired != std::u16string_view::npos) {
+    throw UnpairedSurrogate(unpaired);
+  }
   std::string bytes;
   bytes.reserve(utf16.size() * 2);
   for (char16_t unit : utf16) {
@@ -131,10 +124,8 @@ std::string Utf16ToAnsi(std::u16string_view utf16) {
     bytes.push_back(static_cast<char>(unit >> 8));
   }
   const std::string utf8 =
-      ConvertAll("UTF-8", "UTF-16LE", bytes, [](std::string_view, std::size_t done) {
-        throw TextConversionError("unpaired surrogate at UTF-16 index " + std::to_string(done / 2),
-                                  "", 0, done / 2);
-      });
+      ConvertAll("UTF-8", "UTF-16LE", bytes,
+                 [](std::string_view, std::size_t done) { throw UnpairedSurrogate(done / 2); });
   return Utf8ToAnsi(utf8);
 }
 

@@ -4,7 +4,6 @@
 // which a plain conversion would turn into '?' or a look-alike.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "text/codepage.h"
@@ -14,8 +13,7 @@ namespace mc {
 
 namespace {
 
-using codepage_detail::HexByte;
-using codepage_detail::Utf8SequenceLength;
+using namespace codepage_detail;
 
 // UTF-16 of `bytes` in `codePage`, or false where a byte sequence is invalid.
 bool ToWide(UINT codePage, std::string_view bytes, std::wstring& wide) {
@@ -53,19 +51,13 @@ bool FromWide(UINT codePage, std::wstring_view wide, std::string& bytes) {
     std::wstring wide;
     if (length == 0 || offset + length > utf8.size() ||
         !ToWide(CP_UTF8, utf8.substr(offset, length), wide)) {
-      throw TextConversionError("invalid UTF-8 byte " +
-                                    HexByte(static_cast<unsigned char>(utf8[offset])) +
-                                    " at offset " + std::to_string(offset),
-                                "", 0, offset);
+      throw InvalidUtf8Byte(static_cast<unsigned char>(utf8[offset]), offset);
     }
     std::string ansi;
     if (!FromWide(CP_ACP, wide, ansi)) {
       char32_t codePoint = wide[0];
       if (wide.size() == 2) codePoint = 0x10000 + ((wide[0] - 0xD800) << 10) + (wide[1] - 0xDC00);
-      const std::string character(utf8.substr(offset, length));
-      throw TextConversionError("character \"" + character + "\" (" + CodePointLabel(codePoint) +
-                                    ") cannot be represented in code page " + AnsiCodePageName(),
-                                character, codePoint, offset);
+      throw UnrepresentableCharacter(std::string(utf8.substr(offset, length)), codePoint, offset);
     }
     offset += length;
   }
@@ -78,9 +70,7 @@ bool FromWide(UINT codePage, std::wstring_view wide, std::string& bytes) {
     const std::size_t length = IsDBCSLeadByteEx(CP_ACP, lead) ? 2 : 1;
     std::wstring wide;
     if (offset + length > ansi.size() || !ToWide(CP_ACP, ansi.substr(offset, length), wide)) {
-      throw TextConversionError("byte " + HexByte(lead) + " at offset " + std::to_string(offset) +
-                                    " is not a character of code page " + AnsiCodePageName(),
-                                "", 0, offset);
+      throw NotACodePageCharacter(lead, offset);
     }
     offset += length;
   }
@@ -113,11 +103,13 @@ std::u16string AnsiToUtf16(std::string_view ansi) {
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {
+  if (const std::size_t unpaired = FirstUnpairedSurrogate(utf16);
+      unpaired != std::u16string_view::npos) {
+    throw UnpairedSurrogate(unpaired);
+  }
   const std::wstring wide(utf16.begin(), utf16.end());
   std::string utf8;
-  if (!FromWide(CP_UTF8, wide, utf8)) {
-    throw TextConversionError("unpaired surrogate in UTF-16 text", "", 0, 0);
-  }
+  if (!FromWide(CP_UTF8, wide, utf8)) throw UnpairedSurrogate(0);
   return Utf8ToAnsi(utf8);
 }
 

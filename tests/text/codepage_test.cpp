@@ -59,6 +59,28 @@ TEST(CodePage, RefusesMalformedInput) {
   }
 }
 
+// Both backends find the same unit and say the same.
+TEST(CodePage, AnUnpairedSurrogateIsNamedByItsIndex) {
+  struct Case {
+    std::u16string utf16;
+    std::size_t index;
+  } cases[] = {
+      {u"ab" + std::u16string(1, u'\xD800'), 2},
+      {std::u16string(1, u'\xDC00') + u"x", 0},
+      {u"a" + std::u16string{u'\xD800', u'\xD800', u'\xDC00'}, 1},
+      {u"张" + std::u16string{u'\xD83D', u'\xDE00', u'\xDE00'}, 3},
+  };
+  for (const Case& c : cases) {
+    try {
+      Utf16ToAnsi(c.utf16);
+      ADD_FAILURE() << "converted; index " << c.index;
+    } catch (const TextConversionError& e) {
+      EXPECT_EQ(e.offset(), c.index);
+      EXPECT_EQ(std::string(e.what()), "unpaired surrogate at UTF-16 index " + std::to_string(c.index));
+    }
+  }
+}
+
 TEST(CodePage, CodePointLabelIsUpperCaseHex) {
   EXPECT_EQ(CodePointLabel(U'\u00e9'), "U+00E9");
   EXPECT_EQ(CodePointLabel(U'\U0001F600'), "U+1F600");

@@ -27,8 +27,8 @@ class Tfrm_getuserinfo {
   static constexpr int kHintHidePauseMs = 30000;
   static constexpr std::size_t kMinimumNameBytes = 5;
 
-  explicit Tfrm_getuserinfo(DialogToolkit& toolkit,
-                            MachineIdSources& sources = SystemMachineIdSources());
+  // `sources`: the machine the identifier is read from.
+  Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sources);
 
   void FormCreate();
   OkOutcome btn_okClick();

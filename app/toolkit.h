@@ -1,6 +1,5 @@
-// What the main dialog's logic needs of a GUI toolkit. The Win32 window, the
-// Qt window and the command line each implement it; the logic never knows
-// which. Texts cross this seam in UTF-8; the logic converts the name into
+// What the main dialog's logic needs of a GUI toolkit. The Win32 window and
+// the command line each implement it; the logic never knows which. Texts cross this seam in UTF-8; the logic converts the name into
 // the ANSI code page itself.
 #pragma once
 

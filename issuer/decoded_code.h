@@ -10,7 +10,7 @@ namespace mc {
 
 struct DecodedMachineCode {
   std::string identifier;  // ANSI code page bytes, as composed
-  std::string name;        // ANSI code page bytes, trimmed
+  std::string name;        // ANSI code page bytes, all after the first "#*"
 };
 
 // Decodes and unscrambles `code` and splits it at the first "#*". Throws

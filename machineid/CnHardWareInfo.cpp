@@ -37,7 +37,6 @@ std::string FormatProcessorId(const ProcessorSeam::CpuIdRegisters& r, bool dashe
 TCnCpuId::TCnCpuId(ProcessorSeam& processors) : processors_(processors) { CollectProcessorIds(); }
 
 void TCnCpuId::CollectProcessorIds() {
-  processorCount_ = 0;
   cpuIdAvailable_.clear();
   processorIds_.clear();
   allowedProcessors_ = ProcessorSet();

@@ -1,5 +1,5 @@
 // Conversion between the ANSI code page of the machine-code road and the
-// Unicode forms of the world around it: UTF-8 (terminals, Qt, this
+// Unicode forms of the world around it: UTF-8 (terminals, Linux, this
 // program's own texts) and UTF-16 (Win32, the QR encoder).
 //
 // The ANSI code page is 936 on Linux and the system's ANSI code page on

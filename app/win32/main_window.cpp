@@ -7,7 +7,8 @@
 
 #include "app/texts.h"
 #include "app/win32/layout.h"
-#include "app/win32/qr_code_window.h"
+#include "app/win32/qr_code_form_window.h"
+#include "app/win32/window_object.h"
 #include "app/win32/wide_text.h"
 #include "branding.h"
 
@@ -263,23 +264,15 @@ bool MainWindow::HandleDialogKeys(MSG& message) {
   return window_ != nullptr && IsDialogMessageW(window_, &message);
 }
 
-MainWindow* MainWindow::Self(HWND window, UINT message, LPARAM l) {
-  // Both top-level windows are created with this object as their parameter.
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  MainWindow* self = Self(window, message, l);
+  // Both top-level windows are created with this object as their parameter.
+  MainWindow* self = WindowObject<MainWindow>(window, message, l);
   if (message == WM_NCCREATE && self) self->window_ = window;
   return self ? self->HandleMessage(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT CALLBACK MainWindow::ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  MainWindow* self = Self(window, message, l);
+  MainWindow* self = WindowObject<MainWindow>(window, message, l);
   switch (message) {
     case WM_ACTIVATE:
       // Activated from the task bar: the window the user last worked in
@@ -462,7 +455,7 @@ void MainWindow::SetHintHidePause(int milliseconds) {
 }
 
 void MainWindow::ShowQRCodeWindow() {
-  qrWindows_.push_back(std::make_unique<QRCodeWindow>(instance_, application_, window_,
+  qrWindows_.push_back(std::make_unique<QRCodeFormWindow>(instance_, application_, window_,
                                                       [this] { return GetText(Control::edt); }));
   qrWindows_.back()->ShowModal();
 }

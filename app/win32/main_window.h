@@ -17,7 +17,7 @@
 
 namespace mc::win32 {
 
-class QRCodeWindow;
+class QRCodeFormWindow;
 
 class MainWindow : public DialogToolkit {
  public:
@@ -33,7 +33,9 @@ class MainWindow : public DialogToolkit {
   HWND ApplicationHandle() const { return application_; }
   HWND ControlHandle(Control control) const { return controls_.at(control); }
   // The QR code windows opened so far; each lives until the program ends.
-  const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const { return qrWindows_; }
+  const std::vector<std::unique_ptr<QRCodeFormWindow>>& QRCodeWindows() const {
+    return qrWindows_;
+  }
   // Runs the message loop until the window closes.
   int Run();
   // What the loop does first with each message: Tab, and Enter for the
@@ -55,7 +57,6 @@ class MainWindow : public DialogToolkit {
   void ShowQRCodeWindow() override;
 
  private:
-  static MainWindow* Self(HWND window, UINT message, LPARAM l);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -81,7 +82,7 @@ class MainWindow : public DialogToolkit {
   HFONT formFont_ = nullptr, codeFont_ = nullptr;
   HBRUSH creamBrush_ = nullptr;
   Tfrm_getuserinfo form_;
-  std::vector<std::unique_ptr<QRCodeWindow>> qrWindows_;  // live until the program ends
+  std::vector<std::unique_ptr<QRCodeFormWindow>> qrWindows_;  // live until the program ends
 };
 
 }  // namespace mc::win32

@@ -1,9 +1,10 @@
-#include "app/win32/qr_code_window.h"
+#include "app/win32/qr_code_form_window.h"
 
 #include <vector>
 
 #include "app/texts.h"
 #include "app/win32/wide_text.h"
+#include "app/win32/window_object.h"
 
 namespace mc::win32 {
 
@@ -12,13 +13,13 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Tfrm_QRCode";
 constexpr wchar_t kPaintBoxClass[] = L"TPaintBox";
 
-void RegisterClasses(HINSTANCE instance) {
+void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC paintBoxProc) {
   static bool registered = false;
   if (registered) return;
   registered = true;
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpfnWndProc = windowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -26,6 +27,7 @@ void RegisterClasses(HINSTANCE instance) {
   windowClass.lpszClassName = kWindowClass;
   RegisterClassExW(&windowClass);
   windowClass.hIcon = nullptr;
+  windowClass.lpfnWndProc = paintBoxProc;
   windowClass.hbrBackground = nullptr;  // the paint handler fills it
   windowClass.lpszClassName = kPaintBoxClass;
   RegisterClassExW(&windowClass);
@@ -33,11 +35,11 @@ void RegisterClasses(HINSTANCE instance) {
 
 }  // namespace
 
-QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
+QRCodeFormWindow::QRCodeFormWindow(HINSTANCE instance, HWND application, HWND mainForm,
                            std::function<std::string()> readMachineCode)
     : instance_(instance), application_(application), mainForm_(mainForm),
       form_(std::move(readMachineCode)) {
-  RegisterClasses(instance_);
+  RegisterClasses(instance_, WindowProc, PaintBoxProc);
   // Dialog border, system menu and minimise; client 534 x 303.
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DLGFRAME;
   RECT frame{0, 0, Tfrm_QRCode::kClientWidth, Tfrm_QRCode::kClientHeight};
@@ -49,24 +51,20 @@ QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
   const int left = ownerBounds.left + (ownerBounds.right - ownerBounds.left - width) / 2;
   const int top = ownerBounds.top + (ownerBounds.bottom - ownerBounds.top - height) / 2;
   window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, Wide(texts::kQRCodeCaption).c_str(),
-                            style, left, top, width, height, application_, nullptr, instance_, nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
+                            style, left, top, width, height, application_, nullptr, instance_, this);
   paintBox_ = CreateWindowExW(0, kPaintBoxClass, L"", WS_CHILD | WS_VISIBLE, Tfrm_QRCode::kPaintBoxLeft,
                               Tfrm_QRCode::kPaintBoxTop, Tfrm_QRCode::kPaintBoxSide,
-                              Tfrm_QRCode::kPaintBoxSide, window_, nullptr, instance_, nullptr);
-  SetWindowLongPtrW(paintBox_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(paintBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintBoxProc));
+                              Tfrm_QRCode::kPaintBoxSide, window_, nullptr, instance_, this);
   form_.FormCreate();
   InvalidateRect(paintBox_, nullptr, TRUE);
 }
 
-QRCodeWindow::~QRCodeWindow() {
+QRCodeFormWindow::~QRCodeFormWindow() {
   form_.FormDestroy();
   if (window_) DestroyWindow(window_);
 }
 
-void QRCodeWindow::ShowModal() {
+void QRCodeFormWindow::ShowModal() {
   // Shown first, so that the dialog, deactivated with its focus in place,
   // keeps the control to give the focus back to; then the dialog is
   // disabled until the window closes.
@@ -91,8 +89,8 @@ void QRCodeWindow::ShowModal() {
   SetForegroundWindow(mainForm_);
 }
 
-LRESULT CALLBACK QRCodeWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  auto* self = reinterpret_cast<QRCodeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT CALLBACK QRCodeFormWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = WindowObject<QRCodeFormWindow>(window, message, l);
   switch (message) {
     case WM_CLOSE:
       // Closing hides the window (ShowModal, when its loop ends); it lives
@@ -116,9 +114,9 @@ LRESULT CALLBACK QRCodeWindow::WindowProc(HWND window, UINT message, WPARAM w, L
   return DefWindowProcW(window, message, w, l);
 }
 
-LRESULT CALLBACK QRCodeWindow::PaintBoxProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT CALLBACK QRCodeFormWindow::PaintBoxProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = WindowObject<QRCodeFormWindow>(window, message, l);
   if (message == WM_PAINT) {
-    auto* self = reinterpret_cast<QRCodeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (self) self->PaintBox1Paint(dc);
@@ -129,7 +127,7 @@ LRESULT CALLBACK QRCodeWindow::PaintBoxProc(HWND window, UINT message, WPARAM w,
   return DefWindowProcW(window, message, w, l);
 }
 
-void QRCodeWindow::PaintBox1Paint(HDC dc) {
+void QRCodeFormWindow::PaintBox1Paint(HDC dc) {
   RECT box;
   GetClientRect(paintBox_, &box);
   const TPaintPlan plan = form_.PaintBox1Paint(box.right, box.bottom);

@@ -12,13 +12,13 @@
 
 namespace mc::win32 {
 
-class QRCodeWindow {
+class QRCodeFormWindow {
  public:
-  QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
+  QRCodeFormWindow(HINSTANCE instance, HWND application, HWND mainForm,
                std::function<std::string()> readMachineCode);
-  ~QRCodeWindow();
-  QRCodeWindow(const QRCodeWindow&) = delete;
-  QRCodeWindow& operator=(const QRCodeWindow&) = delete;
+  ~QRCodeFormWindow();
+  QRCodeFormWindow(const QRCodeFormWindow&) = delete;
+  QRCodeFormWindow& operator=(const QRCodeFormWindow&) = delete;
 
   // Shows the window and returns when it is closed (then hidden).
   void ShowModal();

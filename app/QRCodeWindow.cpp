@@ -1,5 +1,7 @@
 #include "app/QRCodeWindow.h"
 
+#include <algorithm>
+
 #include "qrcode/QRCodeGenerator.h"
 #include "text/codepage.h"
 
@@ -28,23 +30,51 @@ void Tfrm_QRCode::FormCreate() {
 
 void Tfrm_QRCode::FormDestroy() { moduleImage_ = TModuleImage(); }
 
-void Tfrm_QRCode::BuildModuleImage() {
+bool TModuleImage::HasSymbol() const {
+  return std::any_of(Black.begin(), Black.end(), [](std::uint8_t black) { return black != 0; });
+}
+
+TModuleImage MachineCodeModuleImage(const std::string& machineCode) {
   qr::TQRCodeGenerator generator;
   // The code is ASCII; it goes through the code page as every text of the
   // dialog does.
-  generator.SetText(AnsiToUtf16(Utf8ToAnsi(readMachineCode_())));
+  generator.SetText(AnsiToUtf16(Utf8ToAnsi(machineCode)));
   generator.SetTextEncoding(qr::qteAuto);
   generator.SetQuietZoneWidth(4);
-  moduleImage_.Width = generator.ColumnCount();
-  moduleImage_.Height = generator.RowCount();
-  moduleImage_.Black.assign(static_cast<std::size_t>(moduleImage_.Width) * moduleImage_.Height, 0);
-  for (int y = 0; y < generator.RowCount(); ++y) {
-    for (int x = 0; x < generator.ColumnCount(); ++x) {
-      moduleImage_.Black[static_cast<std::size_t>(y) * moduleImage_.Width + x] =
-          generator.IsDark(y, x) ? 1 : 0;
+  TModuleImage image;
+  image.Width = generator.ColumnCount();
+  image.Height = generator.RowCount();
+  image.Black.assign(static_cast<std::size_t>(image.Width) * image.Height, 0);
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      image.Black[static_cast<std::size_t>(y) * image.Width + x] = generator.IsDark(y, x) ? 1 : 0;
     }
   }
+  return image;
 }
+
+std::size_t GreyRowBytes(const TModuleImage& image, int pixelsPerModule, int rowAlignment) {
+  const std::size_t width = static_cast<std::size_t>(image.Width) * pixelsPerModule;
+  const auto alignment = static_cast<std::size_t>(rowAlignment);
+  return (width + alignment - 1) / alignment * alignment;
+}
+
+std::vector<std::uint8_t> GreyPixels(const TModuleImage& image, int pixelsPerModule,
+                                     int rowAlignment) {
+  constexpr std::uint8_t kBlack = 0, kWhite = 255;
+  const std::size_t rowBytes = GreyRowBytes(image, pixelsPerModule, rowAlignment);
+  const std::size_t height = static_cast<std::size_t>(image.Height) * pixelsPerModule;
+  std::vector<std::uint8_t> pixels(rowBytes * height, kWhite);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels.data() + y * rowBytes;
+    for (int x = 0; x < image.Width * pixelsPerModule; ++x) {
+      if (image.IsBlack(x / pixelsPerModule, static_cast<int>(y) / pixelsPerModule)) row[x] = kBlack;
+    }
+  }
+  return pixels;
+}
+
+void Tfrm_QRCode::BuildModuleImage() { moduleImage_ = MachineCodeModuleImage(readMachineCode_()); }
 
 TPaintPlan Tfrm_QRCode::PaintBox1Paint(int paintBoxWidth, int paintBoxHeight) const {
   TPaintPlan plan;

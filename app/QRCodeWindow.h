@@ -17,7 +17,23 @@ struct TModuleImage {
   std::vector<std::uint8_t> Black;  // row by row; 1 black, 0 white
 
   bool IsBlack(int x, int y) const { return Black[static_cast<std::size_t>(y) * Width + x] != 0; }
+  // False for a text no symbol holds: the image is then at most the
+  // white quiet zone.
+  bool HasSymbol() const;
 };
+
+// The QR symbol of a machine code as edt holds it (UTF-8): through the code
+// page as every text of the dialog, the generator choosing the mode, a
+// quiet zone of 4 modules.
+TModuleImage MachineCodeModuleImage(const std::string& machineCode);
+
+// `image` at `pixelsPerModule` pixels a module, one byte a pixel (0 black,
+// 255 white), each row padded with white to a multiple of `rowAlignment`
+// bytes.
+std::vector<std::uint8_t> GreyPixels(const TModuleImage& image, int pixelsPerModule,
+                                     int rowAlignment = 1);
+// The bytes of one row of GreyPixels.
+std::size_t GreyRowBytes(const TModuleImage& image, int pixelsPerModule, int rowAlignment = 1);
 
 // What PaintBox1Paint draws: the whole box white, then the image stretched
 // to the target rectangle at the top-left, if there is an image.

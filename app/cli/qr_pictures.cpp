@@ -4,17 +4,17 @@
 
 namespace mc {
 
-std::string HalfBlockPicture(const qr::TQRCodeGenerator& generator) {
+std::string HalfBlockPicture(const TModuleImage& image) {
   // Explicit colours: the terminal's own may be light on dark, which a
   // camera would read as an inverted symbol.
   static constexpr const char* kBlackOnWhite = "\x1b[30;107m";
   static constexpr const char* kReset = "\x1b[0m";
   std::string picture;
-  for (int row = 0; row < generator.RowCount(); row += 2) {
+  for (int row = 0; row < image.Height; row += 2) {
     picture += kBlackOnWhite;
-    for (int column = 0; column < generator.ColumnCount(); ++column) {
-      const bool top = generator.IsDark(row, column);
-      const bool bottom = generator.IsDark(row + 1, column);  // light past the last row
+    for (int column = 0; column < image.Width; ++column) {
+      const bool top = image.IsBlack(column, row);
+      const bool bottom = row + 1 < image.Height && image.IsBlack(column, row + 1);
       picture += top && bottom ? "█" : top ? "▀" : bottom ? "▄" : " ";
     }
     picture += kReset;
@@ -23,24 +23,24 @@ std::string HalfBlockPicture(const qr::TQRCodeGenerator& generator) {
   return picture;
 }
 
-std::string SvgPicture(const qr::TQRCodeGenerator& generator) {
-  const std::string side = std::to_string(generator.ColumnCount());
+std::string SvgPicture(const TModuleImage& image) {
+  const std::string side = std::to_string(image.Width);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                    side + " " + side + "\" width=\"" + std::to_string(8 * generator.ColumnCount()) +
-                    "\" height=\"" + std::to_string(8 * generator.RowCount()) +
+                    side + " " + side + "\" width=\"" + std::to_string(8 * image.Width) +
+                    "\" height=\"" + std::to_string(8 * image.Height) +
                     "\" shape-rendering=\"crispEdges\">\n"
                     "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#ffffff\"/>\n"
                     "<path fill=\"#000000\" d=\"";
   // One rectangle for each run of dark modules in a row.
-  for (int row = 0; row < generator.RowCount(); ++row) {
-    for (int column = 0; column < generator.ColumnCount();) {
-      if (!generator.IsDark(row, column)) {
+  for (int row = 0; row < image.Height; ++row) {
+    for (int column = 0; column < image.Width;) {
+      if (!image.IsBlack(column, row)) {
         ++column;
         continue;
       }
       int end = column;
-      while (end < generator.ColumnCount() && generator.IsDark(row, end)) ++end;
+      while (end < image.Width && image.IsBlack(end, row)) ++end;
       svg += "M" + std::to_string(column) + "," + std::to_string(row) + "h" +
              std::to_string(end - column) + "v1h-" + std::to_string(end - column) + "z";
       column = end;

@@ -1,23 +1,23 @@
 // The machine code's QR code as pictures for the command line: Unicode half
-// blocks for the terminal, a PNG file, an SVG file. Each draws the
-// generator's whole grid, quiet zone included, dark on light.
+// blocks for the terminal, a PNG file, an SVG file. Each draws the whole
+// module image, quiet zone included, dark on light.
 #pragma once
 
 #include <string>
 
-#include "qrcode/QRCodeGenerator.h"
+#include "app/QRCodeWindow.h"
 
 namespace mc {
 
-// Two grid rows per line: "▀", "▄", "█" or a space, black on bright white.
-std::string HalfBlockPicture(const qr::TQRCodeGenerator& generator);
+// Two image rows per line: "▀", "▄", "█" or a space, black on bright white.
+std::string HalfBlockPicture(const TModuleImage& image);
 
 // An SVG whose user unit is one module.
-std::string SvgPicture(const qr::TQRCodeGenerator& generator);
+std::string SvgPicture(const TModuleImage& image);
 
 // A black-and-white PNG, `pixelsPerModule` pixels a module. Empty on
 // success, else what went wrong.
-std::string WritePngPicture(const qr::TQRCodeGenerator& generator, const std::string& path,
+std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule);
 
 }  // namespace mc

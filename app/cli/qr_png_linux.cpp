@@ -29,7 +29,7 @@ bool WritePngRows(std::FILE* file, int side, std::vector<png_bytep>& rows, char*
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 1,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -41,23 +41,13 @@ bool WritePngRows(std::FILE* file, int side, std::vector<png_bytep>& rows, char*
 
 }  // namespace
 
-std::string WritePngPicture(const qr::TQRCodeGenerator& generator, const std::string& path,
+std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule) {
-  const int side = generator.ColumnCount() * pixelsPerModule;
+  const int side = image.Width * pixelsPerModule;
   if (side == 0) return "no QR code to write";
-  // One bit a pixel, most significant first; 1 is white in a grey PNG.
-  const std::size_t rowBytes = (static_cast<std::size_t>(side) + 7) / 8;
-  std::vector<png_byte> image(rowBytes * static_cast<std::size_t>(side), 0);
+  std::vector<std::uint8_t> pixels = GreyPixels(image, pixelsPerModule);
   std::vector<png_bytep> rows(static_cast<std::size_t>(side));
-  for (int y = 0; y < side; ++y) {
-    png_bytep row = image.data() + rowBytes * static_cast<std::size_t>(y);
-    rows[static_cast<std::size_t>(y)] = row;
-    for (int x = 0; x < side; ++x) {
-      if (!generator.IsDark(y / pixelsPerModule, x / pixelsPerModule)) {
-        row[x / 8] = static_cast<png_byte>(row[x / 8] | (0x80 >> (x % 8)));
-      }
-    }
-  }
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * side;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return path + ": " + std::strerror(errno);
   char error[128] = {};

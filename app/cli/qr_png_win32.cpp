@@ -32,18 +32,11 @@ class ComPtr {
 
 }  // namespace
 
-std::string WritePngPicture(const qr::TQRCodeGenerator& generator, const std::string& path,
+std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule) {
-  const int side = generator.ColumnCount() * pixelsPerModule;
+  const int side = image.Width * pixelsPerModule;
   if (side == 0) return "no QR code to write";
-  // One byte a pixel, 8-bit grey: 0 black, 255 white.
-  std::vector<BYTE> pixels(static_cast<std::size_t>(side) * side);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      pixels[static_cast<std::size_t>(y) * side + x] =
-          generator.IsDark(y / pixelsPerModule, x / pixelsPerModule) ? 0 : 255;
-    }
-  }
+  std::vector<std::uint8_t> pixels = GreyPixels(image, pixelsPerModule);
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string error;
   {

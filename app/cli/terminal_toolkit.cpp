@@ -6,7 +6,6 @@
 
 #include "app/cli/qr_pictures.h"
 #include "app/texts.h"
-#include "qrcode/QRCodeGenerator.h"
 #include "text/codepage.h"
 
 namespace mc {
@@ -78,20 +77,19 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
 void TerminalToolkit::ShowQRCodeWindow() {
   constexpr int kPngPixelsPerModule = 8;
   qrCodeError_.clear();
-  qr::TQRCodeGenerator generator;
-  generator.SetText(AnsiToUtf16(Utf8ToAnsi(GetText(Control::edt))));
-  if (generator.DarkModules().empty()) {
+  const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
+  if (!image.HasSymbol()) {
     qrCodeError_ = texts::kCodeTooLongForQr;
     return;
   }
-  if (options_.qrOnTerminal) out_ << HalfBlockPicture(generator);
+  if (options_.qrOnTerminal) out_ << HalfBlockPicture(image);
   if (!options_.qrPngPath.empty()) {
-    qrCodeError_ = WritePngPicture(generator, options_.qrPngPath, kPngPixelsPerModule);
+    qrCodeError_ = WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule);
     if (!qrCodeError_.empty()) return;
   }
   if (!options_.qrSvgPath.empty()) {
     std::ofstream svg(options_.qrSvgPath, std::ios::binary);
-    svg << SvgPicture(generator);
+    svg << SvgPicture(image);
     svg.close();
     if (!svg) qrCodeError_ = options_.qrSvgPath + ": could not be written";
   }

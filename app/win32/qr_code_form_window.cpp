@@ -134,21 +134,29 @@ void QRCodeFormWindow::PaintBox1Paint(HDC dc) {
   RECT fill{0, 0, plan.FillWidth, plan.FillHeight};
   FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (!plan.DrawImage) return;
-  // The image as a 32-bit top-down DIB, one pixel a module, stretched
-  // without blending so that every module is a uniform block.
+  // The image as an 8-bit grey top-down DIB (rows of whole 32-bit words),
+  // one pixel a module, stretched without blending so that every module is
+  // a uniform block.
   const TModuleImage& image = form_.ModuleImage();
-  std::vector<std::uint32_t> pixels(image.Black.size());
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.Black[i] ? 0x000000 : 0xFFFFFF;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.Width;
-  info.bmiHeader.biHeight = -image.Height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  constexpr int kDibRowAlignment = 4;
+  const std::vector<std::uint8_t> pixels = GreyPixels(image, 1, kDibRowAlignment);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD greys[256];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = image.Width;
+  info.header.biHeight = -image.Height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biCompression = BI_RGB;
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<BYTE>(i);
+    info.greys[i] = RGBQUAD{level, level, level, 0};
+  }
   SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, 0, 0, plan.TargetWidth, plan.TargetHeight, 0, 0, image.Width, image.Height,
-                pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace mc::win32

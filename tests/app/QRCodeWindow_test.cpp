@@ -7,6 +7,24 @@
 namespace mc {
 namespace {
 
+TEST(GreyPixels, EachModuleBecomesASquareAndRowsArePaddedWithWhite) {
+  TModuleImage image;
+  image.Width = 3;
+  image.Height = 2;
+  image.Black = {1, 0, 1,
+                 0, 1, 0};
+  const std::vector<std::uint8_t> scaled = GreyPixels(image, 2, 4);
+  ASSERT_EQ(GreyRowBytes(image, 2, 4), 8u);
+  ASSERT_EQ(scaled.size(), 8u * 4);
+  const std::vector<std::uint8_t> top = {0, 0, 255, 255, 0, 0, 255, 255};
+  const std::vector<std::uint8_t> bottom = {255, 255, 0, 0, 255, 255, 255, 255};
+  for (int row = 0; row < 4; ++row) {
+    const std::vector<std::uint8_t> got(scaled.begin() + row * 8, scaled.begin() + row * 8 + 8);
+    EXPECT_EQ(got, row < 2 ? top : bottom) << row;
+  }
+  EXPECT_EQ(GreyPixels(image, 1), (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255}));
+}
+
 TEST(Tfrm_QRCode, TheImageHasOnePixelAModuleAndAWhiteQuietZone) {
   // A 26-character machine code is a version 2 symbol: 25 modules and 8 of
   // quiet zone.
@@ -78,6 +96,8 @@ TEST(Tfrm_QRCode, AnEmptyOrTooLongCodePaintsOnlyWhite) {
   const TModuleImage& image = tooLong.ModuleImage();
   ASSERT_EQ(image.Width, 8);  // the quiet zone alone
   for (std::uint8_t pixel : image.Black) EXPECT_EQ(pixel, 0);
+  EXPECT_FALSE(image.HasSymbol());
+  EXPECT_TRUE(MachineCodeModuleImage("hJ2YkB").HasSymbol());
 }
 
 }  // namespace

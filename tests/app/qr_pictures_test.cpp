@@ -5,18 +5,17 @@
 #include <regex>
 #include <set>
 
+#include "qrcode/QRCodeGenerator.h"
+
 namespace mc {
 namespace {
 
-qr::TQRCodeGenerator Generator(const std::u16string& text) {
-  qr::TQRCodeGenerator generator;
-  generator.SetText(text);
-  return generator;
-}
-
 using Grid = std::vector<std::vector<bool>>;  // [row][column]
 
-Grid GridOf(const qr::TQRCodeGenerator& generator) {
+// The symbol's grid as the generator gives it, quiet zone included.
+Grid GridOf(const std::u16string& text) {
+  qr::TQRCodeGenerator generator;
+  generator.SetText(text);
   Grid grid(generator.RowCount(), std::vector<bool>(generator.ColumnCount()));
   for (int r = 0; r < generator.RowCount(); ++r) {
     for (int c = 0; c < generator.ColumnCount(); ++c) grid[r][c] = generator.IsDark(r, c);
@@ -25,8 +24,7 @@ Grid GridOf(const qr::TQRCodeGenerator& generator) {
 }
 
 TEST(HalfBlockPicture, TwoRowsALineReadBackToTheGrid) {
-  const qr::TQRCodeGenerator generator = Generator(u"C4e6RBdOotDD6tp2z+twEQWZmgP");
-  const std::string picture = HalfBlockPicture(generator);
+  const std::string picture = HalfBlockPicture(MachineCodeModuleImage("C4e6RBdOotDD6tp2z+twEQWZmgP"));
   Grid read;
   std::size_t at = 0;
   while (at < picture.size()) {
@@ -46,15 +44,14 @@ TEST(HalfBlockPicture, TwoRowsALineReadBackToTheGrid) {
     read.push_back(top);
     read.push_back(bottom);
   }
-  Grid expected = GridOf(generator);
+  Grid expected = GridOf(u"C4e6RBdOotDD6tp2z+twEQWZmgP");
   ASSERT_EQ(expected.size() % 2, 1u);  // an odd side: the last line's lower half is light
   expected.push_back(std::vector<bool>(expected[0].size(), false));
   EXPECT_EQ(read, expected);
 }
 
 TEST(SvgPicture, ItsRectanglesCoverExactlyTheDarkModules) {
-  const qr::TQRCodeGenerator generator = Generator(u"HELLO SVG 123");
-  const std::string svg = SvgPicture(generator);
+  const std::string svg = SvgPicture(MachineCodeModuleImage("HELLO SVG 123"));
   EXPECT_NE(svg.find("viewBox=\"0 0 29 29\""), std::string::npos);
   Grid read(29, std::vector<bool>(29, false));
   const std::regex run("M(\\d+),(\\d+)h(\\d+)v1h-(\\d+)z");
@@ -63,14 +60,14 @@ TEST(SvgPicture, ItsRectanglesCoverExactlyTheDarkModules) {
     EXPECT_EQ(width, std::stoi((*it)[4]));
     for (int i = 0; i < width; ++i) read[y][x + i] = true;
   }
-  EXPECT_EQ(read, GridOf(generator));
+  EXPECT_EQ(read, GridOf(u"HELLO SVG 123"));
 }
 
 TEST(WritePngPicture, ReportsWhatWentWrong) {
-  const qr::TQRCodeGenerator generator = Generator(u"X");
-  EXPECT_NE(WritePngPicture(generator, "/nonexistent-dir/x.png", 4).find("/nonexistent-dir/x.png"),
+  EXPECT_NE(WritePngPicture(MachineCodeModuleImage("X"), "/nonexistent-dir/x.png", 4)
+                .find("/nonexistent-dir/x.png"),
             std::string::npos);
-  EXPECT_FALSE(WritePngPicture(qr::TQRCodeGenerator(), "/tmp/unused.png", 4).empty());
+  EXPECT_FALSE(WritePngPicture(TModuleImage(), "/tmp/unused.png", 4).empty());
 }
 
 }  // namespace

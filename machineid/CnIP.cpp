@@ -143,8 +143,8 @@ std::vector<std::uint8_t> TCnIp::NodeBytes() const {
   if (generator == nullptr) return {};
 
   UuidSeam::Uuid first{}, second{};
-  if (seams_.uuid.Generate(generator, first) != 0) return {};
-  if (seams_.uuid.Generate(generator, second) != 0) return {};
+  if (seams_.uuid.Generate(generator, first) != kRpcSOk) return {};
+  if (seams_.uuid.Generate(generator, second) != kRpcSOk) return {};
   // A node that changes from one UUID to the next is no adapter's address.
   if (std::memcmp(first.data() + kNodeOffset, second.data() + kNodeOffset, kNodeLength) != 0) {
     return {};

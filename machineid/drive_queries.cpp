@@ -138,6 +138,10 @@ std::string ParseUnitSerialPage(const std::uint8_t* data) {
 }
 
 std::string ReadScsiUnitSerial(const DriveQuerySeams& seams, std::uint16_t driveIndex) {
+  return ReadUnitSerialReply(seams, driveIndex).serial;
+}
+
+UnitSerialReply ReadUnitSerialReply(const DriveQuerySeams& seams, std::uint16_t driveIndex) {
   if (seams.platformFamily != kPlatformWin32NT) return {};
 
   OpenDrive drive(seams.device, driveIndex);
@@ -161,7 +165,9 @@ std::string ReadScsiUnitSerial(const DriveQuerySeams& seams, std::uint16_t drive
   const bool ok = seams.device.IoControl(drive.handle(), kIoctlScsiPassThrough, block,
                                          kScsiInputSize, block, kScsiOutputSize, returned);
   // The status, the sense data and the count returned are not looked at.
-  return ok ? ParseUnitSerialPage(block + kScsiDataOffset) : std::string();
+  if (!ok) return {};
+  const std::uint8_t* data = block + kScsiDataOffset;
+  return {true, data[1], ParseUnitSerialPage(data)};
 }
 
 }  // namespace mc

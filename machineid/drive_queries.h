@@ -36,6 +36,14 @@ std::string ReadLegacyDriveSerial(PortSeam& ports);
 // The unit serial number page's serial, 0 to 188 bytes as sent.
 std::string ReadScsiUnitSerial(const DriveQuerySeams& seams, std::uint16_t driveIndex);
 
+// The same query with what its reply said, for the explanations.
+struct UnitSerialReply {
+  bool answered = false;      // the drive opened and took the request
+  std::uint8_t pageCode = 0;  // the page the reply holds
+  std::string serial;
+};
+UnitSerialReply ReadUnitSerialReply(const DriveQuerySeams& seams, std::uint16_t driveIndex);
+
 // Texts from a 512-byte identify block as it arrives (words little-endian,
 // two characters a word, the first in the high byte): each up to its
 // first NUL.

@@ -14,33 +14,24 @@ namespace mc {
 
 namespace {
 
-// Passes every call on and keeps what the last open and request gave.
+// Passes every call on and keeps why the last open or request failed.
 class WatchedDevice final : public DeviceSeam {
  public:
   explicit WatchedDevice(DeviceSeam& inner) : inner_(inner) {}
 
-  bool opened = false, requestAnswered = false;
-  std::string failure;
-  std::vector<std::uint8_t> reply;
+  std::string failure;  // empty when the last open and request went through
 
   Handle Open(std::string_view path, std::uint32_t access, std::uint32_t share) override {
-    opened = requestAnswered = false;
     failure.clear();
     const Handle handle = inner_.Open(path, access, share);
-    opened = handle != kInvalidHandle;
-    if (!opened) failure = Describe("the drive did not open");
+    if (handle == kInvalidHandle) failure = Describe("the drive did not open");
     return handle;
   }
   bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
                  void* out, std::uint32_t outSize, std::uint32_t& returned) override {
-    requestAnswered = inner_.IoControl(device, code, in, inSize, out, outSize, returned);
-    if (requestAnswered) {
-      const auto* bytes = static_cast<const std::uint8_t*>(out);
-      reply.assign(bytes, bytes + outSize);
-    } else {
-      failure = Describe("request refused");
-    }
-    return requestAnswered;
+    const bool answered = inner_.IoControl(device, code, in, inSize, out, outSize, returned);
+    if (!answered) failure = Describe("request refused");
+    return answered;
   }
   void Close(Handle device) override { inner_.Close(device); }
   DeviceFailure LastFailure() const override { return inner_.LastFailure(); }
@@ -85,10 +76,8 @@ class WatchedUuids final : public UuidSeam {
  public:
   explicit WatchedUuids(UuidSeam& inner) : inner_(inner) {}
   std::vector<std::int32_t> statuses;
-  std::vector<Uuid> uuids;
   std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override {
     statuses.push_back(inner_.Generate(generator, uuid));
-    uuids.push_back(uuid);
     return statuses.back();
   }
 
@@ -141,6 +130,96 @@ class AskedSources final : public MachineIdSources {
   MachineIdSources& inner_;
 };
 
+std::string FamilyReason(std::uint32_t family) {
+  if (family == kPlatformWin32Windows) return "the 9x family has no such request";
+  return "platform family " + std::to_string(family) + " has no drive requests";
+}
+
+SourceReading Found(std::string value, std::string whyEmpty) {
+  if (!value.empty()) return {std::move(value), ""};
+  return {"", std::move(whyEmpty)};
+}
+
+// S and M: one identify request.
+void ReadDriveTexts(const DriveQuerySeams& drive, const WatchedDevice& device,
+                    SourceReading& serial, SourceReading& model) {
+  const DriveIdentity identity = ReadDriveIdentity(drive, 0);
+  std::string failed;
+  if (drive.platformFamily == kPlatformWin32Windows) {
+    failed = "the controller did not answer";
+  } else if (drive.platformFamily != kPlatformWin32NT) {
+    failed = FamilyReason(drive.platformFamily);
+  } else {
+    failed = device.failure;
+  }
+  serial = Found(identity.serial,
+                 failed.empty() ? "the identify data holds no serial number" : failed);
+  model = Found(identity.model, drive.platformFamily == kPlatformWin32Windows
+                                    ? "the 9x family's query gives no model"
+                                : failed.empty() ? "the identify data holds no model"
+                                                 : failed);
+}
+
+SourceReading ReadUnitSerialSource(const DriveQuerySeams& drive, const WatchedDevice& device) {
+  const UnitSerialReply reply = ReadUnitSerialReply(drive, 0);
+  std::string why;
+  if (drive.platformFamily != kPlatformWin32NT) {
+    why = FamilyReason(drive.platformFamily);
+  } else if (!reply.answered) {
+    why = device.failure;
+  } else if (reply.pageCode != kUnitSerialNumberPage) {
+    why = "reply for another page (0x" + HexDigits(reply.pageCode, 2) + ")";
+  } else {
+    why = "page length 0";
+  }
+  return Found(reply.serial, why);
+}
+
+SourceReading ReadAdapterSource(PlatformSeams& platform, const CnIpUnit& unit,
+                                std::uint32_t family) {
+  WatchedModules modules(platform.modules);
+  WatchedUuids uuids(platform.uuid);
+  std::string address;
+  {
+    const TCnIp ip(nullptr, {modules, uuids, platform.sockets, unit, family});
+    address = ip.Mac_Address();
+  }
+  std::string why;
+  if (!modules.notLoaded.empty()) {
+    why = modules.notLoaded.front() + " did not load";
+  } else if (!modules.notFound.empty()) {
+    why = "no " + modules.notFound.front() + " entry point";
+  } else if (!uuids.statuses.empty() && uuids.statuses.back() != kRpcSOk) {
+    const std::int32_t status = uuids.statuses.back();
+    why = "UUID status " + std::to_string(status) + " on the " +
+          (uuids.statuses.size() == 1 ? "first" : "second") + " call" +
+          (status == kRpcSUuidLocalOnly ? " (RPC_S_UUID_LOCAL_ONLY: no network adapter)"
+           : status == kRpcSCallFailed  ? " (RPC_S_CALL_FAILED)"
+                                        : "");
+  } else {
+    why = "the two UUIDs' nodes differ: no stable adapter address";
+  }
+  return Found(address, why);
+}
+
+SourceReading ReadProcessorSource(ProcessorSeam& inner) {
+  WatchedProcessors processors(inner);
+  const TCnCpuId cpu(processors);
+  std::string why;
+  if (cpu.FirstProcessorOutOfReach()) {
+    why = "processor 0 is out of reach: " + ProcessorOutOfReachDetail(cpu);
+  } else if (cpu.ProcessorCount() <= 0) {
+    why = "no processors reported";
+  } else if (!processors.affinityRead) {
+    why = "the process affinity cannot be read";
+  } else if (!processors.firstSelected) {
+    why = "processor 0 cannot be selected";
+  } else {
+    why = "processor 0 has no CPUID";
+  }
+  return Found(cpu.FirstProcessorId(), why);
+}
+
 }  // namespace
 
 MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& unit,
@@ -148,75 +227,10 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
   MachineIdReading reading;
   WatchedDevice device(platform.device);
   const DriveQuerySeams drive{device, ports, family};
-  const auto familyReason = [&]() -> std::string {
-    if (family == kPlatformWin32Windows) return "the 9x family has no such request";
-    return "platform family " + std::to_string(family) + " has no drive requests";
-  };
-
-  const DriveIdentity identity = ReadDriveIdentity(drive, 0);
-  reading.values[0] = identity.serial;
-  reading.values[1] = identity.model;
-  std::string driveReason;
-  if (family != kPlatformWin32NT && family != kPlatformWin32Windows) {
-    driveReason = familyReason();
-  } else if (family == kPlatformWin32Windows) {
-    driveReason = "the controller did not answer";
-  } else if (!device.failure.empty()) {
-    driveReason = device.failure;
-  }
-  reading.reasons[0] = driveReason.empty() ? "the identify data holds no serial number" : driveReason;
-  reading.reasons[1] = driveReason.empty() ? "the identify data holds no model" : driveReason;
-  if (family == kPlatformWin32Windows) reading.reasons[1] = "the 9x family's query gives no model";
-
-  reading.values[2] = ReadScsiUnitSerial(drive, 0);
-  if (family != kPlatformWin32NT) {
-    reading.reasons[2] = familyReason();
-  } else if (!device.failure.empty()) {
-    reading.reasons[2] = device.failure;
-  } else if (device.reply.size() >= kScsiOutputSize &&
-             device.reply[kScsiDataOffset + 1] != kUnitSerialNumberPage) {
-    reading.reasons[2] = "reply for another page (0x" + HexDigits(device.reply[kScsiDataOffset + 1], 2) + ")";
-  } else {
-    reading.reasons[2] = "page length 0";
-  }
-
-  WatchedModules modules(platform.modules);
-  WatchedUuids uuids(platform.uuid);
-  {
-    const TCnIp ip(nullptr, {modules, uuids, platform.sockets, unit, family});
-    reading.values[3] = ip.Mac_Address();
-  }
-  if (!modules.notLoaded.empty()) {
-    reading.reasons[3] = modules.notLoaded.front() + " did not load";
-  } else if (!modules.notFound.empty()) {
-    reading.reasons[3] = "no " + modules.notFound.front() + " entry point";
-  } else if (!uuids.statuses.empty() && uuids.statuses.back() != 0) {
-    const std::int32_t status = uuids.statuses.back();
-    reading.reasons[3] = std::string("UUID status ") + std::to_string(status) + " on the " +
-                         (uuids.statuses.size() == 1 ? "first" : "second") + " call" +
-                         (status == 1824   ? " (RPC_S_UUID_LOCAL_ONLY: no network adapter)"
-                          : status == 1726 ? " (RPC_S_CALL_FAILED)"
-                                           : "");
-  } else {
-    reading.reasons[3] = "the two UUIDs' nodes differ: no stable adapter address";
-  }
-
-  WatchedProcessors processors(platform.processors);
-  std::int32_t processorCount = 0;
-  {
-    const TCnCpuId cpu(processors);
-    reading.values[4] = cpu.FirstProcessorId();
-    processorCount = cpu.ProcessorCount();
-    if (cpu.FirstProcessorOutOfReach()) {
-      reading.reasons[4] = "processor 0 is out of reach: " + ProcessorOutOfReachDetail(cpu);
-    }
-  }
-  if (reading.reasons[4].empty()) {
-    reading.reasons[4] = processorCount <= 0         ? "no processors reported"
-                         : !processors.affinityRead  ? "the process affinity cannot be read"
-                         : !processors.firstSelected ? "processor 0 cannot be selected"
-                                                     : "processor 0 has no CPUID";
-  }
+  ReadDriveTexts(drive, device, reading.sources[kSerialSource], reading.sources[kModelSource]);
+  reading.sources[kUnitSerialSource] = ReadUnitSerialSource(drive, device);
+  reading.sources[kAdapterSource] = ReadAdapterSource(platform, unit, family);
+  reading.sources[kProcessorSource] = ReadProcessorSource(platform.processors);
 
   // The rule and the choice, by what the real composition asks for.
   PlatformSeams watched{platform.version, device, platform.modules, platform.uuid,
@@ -228,7 +242,8 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
   if (asked.fallbackAsked) {
     reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
     reading.primaryKeys = {"S", "M", "U", "A"};
-    const std::size_t rest = RemoveAll(Trim(reading.values[2]), ' ').size() + reading.values[3].size();
+    const std::size_t rest = RemoveAll(Trim(reading.sources[kUnitSerialSource].value), ' ').size() +
+                             reading.sources[kAdapterSource].value.size();
     if (FallbackKeepsProcessor(rest)) reading.primaryKeys.push_back("P");
   } else if (asked.unitAsked) {
     reading.primaryRule = "unit serial number (U)";
@@ -249,7 +264,8 @@ std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
   std::string names;
   if (a.size() != 32 || b.size() != 32) return names;
   for (int r = 0; r < 4; ++r) {
-    if (a.substr(8 * r, 8) != b.substr(8 * r, 8)) names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
+    if (a.substr(8 * r, 8) == b.substr(8 * r, 8)) continue;
+    names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
   }
   return names;
 }
@@ -263,15 +279,15 @@ MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
   MachineIdExplanation explanation;
   for (std::size_t i = 0; i < kSourceCount; ++i) {
     SourceExplanation source;
-    source.key = kSourceKeys[i];
-    source.description = kSourceDescriptions[i];
-    source.value = first.values[i];
-    if (source.value.empty()) source.whyEmpty = first.reasons[i];
-    if (second.values[i] != first.values[i]) {
-      source.secondReading = second.values[i];
-      const std::string registers = i == kProcessorSource
-                                        ? RegistersThatDiffer(first.values[i], second.values[i])
-                                        : std::string();
+    source.key = kSources[i].key;
+    source.description = kSources[i].description;
+    source.value = first.sources[i].value;
+    source.whyEmpty = first.sources[i].whyEmpty;
+    const std::string& again = second.sources[i].value;
+    if (again != source.value) {
+      source.secondReading = again;
+      const std::string registers =
+          i == kProcessorSource ? RegistersThatDiffer(source.value, again) : std::string();
       source.difference =
           registers.empty() ? "the value changed between two readings" : registers + " changed";
     }

@@ -18,23 +18,37 @@
 
 namespace mc {
 
-// The sources in the order the explanations list them.
-inline constexpr std::size_t kSourceCount = 5;
-inline constexpr std::array<const char*, kSourceCount> kSourceKeys = {"S", "M", "U", "A", "P"};
-inline constexpr std::array<const char*, kSourceCount> kSourceDescriptions = {
-    "serial number of physical drive 0",
-    "model of physical drive 0",
-    "unit serial number of physical drive 0 (SCSI page 0x80)",
-    "network adapter address (UUID node)",
-    "processor identifier (CPUID leaf 1 of processor 0)",
+// The sources, in the order the explanations list them.
+enum SourceIndex : std::size_t {
+  kSerialSource,      // S
+  kModelSource,       // M
+  kUnitSerialSource,  // U
+  kAdapterSource,     // A
+  kProcessorSource,   // P
+  kSourceCount,
 };
-inline constexpr std::size_t kProcessorSource = 4;
+struct SourceName {
+  const char* key;
+  const char* description;
+};
+inline constexpr std::array<SourceName, kSourceCount> kSources = {{
+    {"S", "serial number of physical drive 0"},
+    {"M", "model of physical drive 0"},
+    {"U", "unit serial number of physical drive 0 (SCSI page 0x80)"},
+    {"A", "network adapter address (UUID node)"},
+    {"P", "processor identifier (CPUID leaf 1 of processor 0)"},
+}};
+
+// A source as one reading found it.
+struct SourceReading {
+  std::string value;     // ANSI bytes as delivered
+  std::string whyEmpty;  // set when the value is empty
+};
 
 // One reading of the five sources, and the identifiers composed from them
 // as the dialog composes them.
 struct MachineIdReading {
-  std::array<std::string, kSourceCount> values;   // ANSI bytes as delivered
-  std::array<std::string, kSourceCount> reasons;  // why each would be empty
+  std::array<SourceReading, kSourceCount> sources;
   std::string primaryRule;
   // The sources the primary rests on: those of its rule and of the rules
   // that came before it.

@@ -72,9 +72,14 @@ class ModuleSeam {
   virtual void Free(Handle module) = 0;
 };
 
+// The RPC runtime's statuses that this tool tells apart.
+inline constexpr std::int32_t kRpcSOk = 0;
+inline constexpr std::int32_t kRpcSCallFailed = 1726;     // RPC_S_CALL_FAILED
+inline constexpr std::int32_t kRpcSUuidLocalOnly = 1824;  // RPC_S_UUID_LOCAL_ONLY: no adapter
+
 // Calls a UUID generator resolved from the RPC runtime (UuidCreate,
 // UuidCreateSequential): fills 16 bytes in the platform's layout, returns
-// the RPC status (0 is RPC_S_OK).
+// the RPC status.
 class UuidSeam {
  public:
   using Uuid = std::array<std::uint8_t, 16>;

@@ -93,7 +93,7 @@ std::int32_t LinuxUuidSeam::Generate(ModuleSeam::EntryPoint generator, Uuid& uui
     if (!RandomBytes(uuid.data(), uuid.size(), random_)) return kRpcSCallFailed;
     uuid[7] = static_cast<std::uint8_t>((uuid[7] & 0x0F) | 0x40);  // version 4 (Data3's high byte)
     uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    return 0;
+    return kRpcSOk;
   }
   if (generator != LinuxModuleSeam::UuidCreateSequentialEntry()) return kRpcSCallFailed;
 
@@ -117,7 +117,7 @@ std::int32_t LinuxUuidSeam::Generate(ModuleSeam::EntryPoint generator, Uuid& uui
     return kRpcSUuidLocalOnly;
   }
   std::memcpy(uuid.data() + 10, adapters.front().address.data(), 6);
-  return 0;
+  return kRpcSOk;
 }
 
 SocketSeam::Socket LinuxSocketSeam::Open() {

@@ -38,14 +38,11 @@ class LinuxModuleSeam final : public ModuleSeam {
 };
 
 // UuidCreateSequential: a time-based UUID whose node is the permanent
-// address of the first physical adapter; RPC_S_UUID_LOCAL_ONLY (1824) with
+// address of the first physical adapter; RPC_S_UUID_LOCAL_ONLY with
 // a random node when there is none. UuidCreate: a random UUID. Where no
 // random bytes are to be had, those two fail with RPC_S_CALL_FAILED.
 class LinuxUuidSeam final : public UuidSeam {
  public:
-  static constexpr std::int32_t kRpcSUuidLocalOnly = 1824;
-  static constexpr std::int32_t kRpcSCallFailed = 1726;
-
   LinuxUuidSeam(linux_fs::Roots roots, PermanentAddressQuery permanentAddress,
                 RandomSource random = SystemRandomSource());
   std::int32_t Generate(ModuleSeam::EntryPoint generator, Uuid& uuid) override;

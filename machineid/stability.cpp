@@ -112,13 +112,18 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
       if (r > 0 && !tour.Next()) ++report.unmovedReadings;
       const MachineIdReading reading =
           ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
-      for (std::size_t i = 0; i < kSourceCount; ++i) Count(sourceValues[i], reading.values[i]);
+      for (std::size_t i = 0; i < kSourceCount; ++i) {
+        Count(sourceValues[i], reading.sources[i].value);
+      }
+      const std::string& processorId = reading.sources[kProcessorSource].value;
       if (r == 0) {
-        for (std::size_t i = 0; i < kSourceCount; ++i) firstWhyEmpty[i] = reading.reasons[i];
+        for (std::size_t i = 0; i < kSourceCount; ++i) {
+          firstWhyEmpty[i] = reading.sources[i].whyEmpty;
+        }
         report.shortfall = reading.shortfall;
-        firstProcessorId = reading.values[kProcessorSource];
-      } else if (otherProcessorId.empty() && reading.values[kProcessorSource] != firstProcessorId) {
-        otherProcessorId = reading.values[kProcessorSource];
+        firstProcessorId = processorId;
+      } else if (otherProcessorId.empty() && processorId != firstProcessorId) {
+        otherProcessorId = processorId;
       }
       for (const std::string& key : reading.primaryKeys) AddOnce(primaryKeys, key);
       Count(report.primary.values, reading.primary);
@@ -145,8 +150,8 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
 
   for (std::size_t i = 0; i < kSourceCount; ++i) {
     SourceStability source;
-    source.key = kSourceKeys[i];
-    source.description = kSourceDescriptions[i];
+    source.key = kSources[i].key;
+    source.description = kSources[i].description;
     source.values = sourceValues[i];
     if (source.values.front().value.empty()) source.whyEmpty = firstWhyEmpty[i];
     if (source.Moves()) {

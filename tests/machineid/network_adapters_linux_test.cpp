@@ -200,7 +200,7 @@ TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {
   LinuxUuidSeam uuids(virtualOnly.roots(), Permanent({}));
   UuidSeam::Uuid uuid{};
   EXPECT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), uuid),
-            LinuxUuidSeam::kRpcSUuidLocalOnly);
+            kRpcSUuidLocalOnly);
 }
 
 TEST(LinuxUuid, SequentialUuidsAreVersion1AndDistinctRandomOnesVersion4) {

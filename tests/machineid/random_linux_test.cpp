@@ -65,12 +65,12 @@ TEST(LinuxUuid, WithoutRandomBytesTheAdapterStillNamesTheNodeAndRandomUuidsFail)
   ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), uuid), 0);
   EXPECT_EQ(Bytes(uuid.begin() + 10, uuid.end()), (Bytes{0x52, 0x54, 0x00, 0x12, 0x34, 0x56}));
   EXPECT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateEntry(), uuid),
-            LinuxUuidSeam::kRpcSCallFailed);
+            kRpcSCallFailed);
 
   testing::SysfsFixture noAdapter;
   LinuxUuidSeam local(noAdapter.roots(), nullptr, none);
   EXPECT_EQ(local.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), uuid),
-            LinuxUuidSeam::kRpcSCallFailed);
+            kRpcSCallFailed);
 }
 
 }  // namespace

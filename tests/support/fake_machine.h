@@ -46,7 +46,8 @@ struct FakeMachine {
   }
   void SetAdapter(bool present) {
     const auto node = FakeUuids::WithNode({0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F});
-    uuids.answers = {{present ? 0 : 1824, node}, {present ? 0 : 1824, node}};
+    const std::int32_t status = present ? kRpcSOk : kRpcSUuidLocalOnly;
+    uuids.answers = {{status, node}, {status, node}};
   }
   void SetProcessor(bool present) {
     if (!present) processors.withoutCpuId = {0, 1};

@@ -12,9 +12,6 @@ constexpr std::size_t kFallbackLength = 15;
 
 }  // namespace
 
-std::string GetPrimaryMachineId() { return GetPrimaryMachineId(SystemMachineIdSources()); }
-std::string GetSecondaryMachineId() { return GetSecondaryMachineId(SystemMachineIdSources()); }
-
 std::string GetPrimaryMachineId(MachineIdSources& sources) {
   const DriveIdentity drive = sources.ReadDriveIdentity(kFirstDrive);
   // The serial's tail, then as much of the model as fits: at least 5

@@ -13,6 +13,7 @@ namespace mc {
 
 // Drive serial and model; else the unit serial; else what is left of the
 // unit serial, the adapter address and two pieces of the processor id.
+// Without sources, over this machine's (machineid/system.h).
 std::string GetPrimaryMachineId();
 std::string GetPrimaryMachineId(MachineIdSources& sources);
 

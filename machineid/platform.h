@@ -145,7 +145,4 @@ struct PlatformSeams {
   ProcessorSeam& processors;
 };
 
-// The seams of the system the program runs on.
-PlatformSeams& SystemPlatform();
-
 }  // namespace mc

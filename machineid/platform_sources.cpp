@@ -55,27 +55,4 @@ std::string PlatformMachineIdSources::ReadFirstProcessorId() {
   return cpu.FirstProcessorId();
 }
 
-std::uint32_t PlatformFamily() {
-  static const std::uint32_t family = SystemPlatform().version.PlatformId();
-  return family;
-}
-
-PortSeam& SystemPorts() {
-  static FloatingBusPorts ports;
-  return ports;
-}
-
-const CnIpUnit& SystemCnIpUnit() {
-  static CnIpUnit unit(SystemPlatform().modules);
-  return unit;
-}
-
-MachineIdSources& SystemMachineIdSources() {
-  // The units start in order on first use and end when the program does.
-  static const std::uint32_t family = PlatformFamily();
-  static PlatformMachineIdSources sources(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
-                                          family);
-  return sources;
-}
-
 }  // namespace mc

@@ -38,12 +38,4 @@ class PlatformMachineIdSources final : public MachineIdSources {
 // Why P could not be read where processor 0 is out of the process's reach.
 std::string ProcessorOutOfReachDetail(const TCnCpuId& cpu);
 
-// dwPlatformId of the running system, read once, at the first call.
-std::uint32_t PlatformFamily();
-
-// The running system's ports of the 9x drive query and the adapter
-// address unit, started on first use.
-PortSeam& SystemPorts();
-const CnIpUnit& SystemCnIpUnit();
-
 }  // namespace mc

@@ -50,8 +50,4 @@ class MachineIdSources {
   virtual SourceShortfall TakeShortfall() { return {}; }
 };
 
-// The sources of the machine the program runs on: the hardware queries
-// over the platform's seams.
-MachineIdSources& SystemMachineIdSources();
-
 }  // namespace mc

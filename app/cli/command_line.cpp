@@ -11,7 +11,7 @@
 #include "app/hard.h"
 #include "app/texts.h"
 #include "branding.h"
-#include "machineid/platform_sources.h"
+#include "machineid/system.h"
 
 namespace mc {
 

@@ -10,7 +10,7 @@
 #include <shellapi.h>
 
 #include "app/cli/console_input_win32.h"
-#include "machineid/system_libraries_win32.h"
+#include "machineid/win32/system_libraries.h"
 #else
 #include <unistd.h>
 #endif

@@ -21,7 +21,7 @@ class QRCodeFormWindow;
 
 class MainWindow : public DialogToolkit {
  public:
-  explicit MainWindow(HINSTANCE instance, MachineIdSources& sources = SystemMachineIdSources());
+  MainWindow(HINSTANCE instance, MachineIdSources& sources);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

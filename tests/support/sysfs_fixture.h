@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/sysfs.h"
 
 namespace mc::testing {
 

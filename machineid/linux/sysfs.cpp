@@ -1,4 +1,4 @@
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/sysfs.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Random bytes where getrandom is missing or refused, and a source that
 // never answers.
-#include "machineid/random_linux.h"
+#include "machineid/linux/random.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "machineid/platform_linux.h"
+#include "machineid/linux/seams.h"
 #include "tests/support/sysfs_fixture.h"
 
 namespace mc {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "machineid/CnHardWareInfo.h"
-#include "machineid/platform_linux.h"
+#include "machineid/linux/seams.h"
 
 namespace mc {
 namespace {

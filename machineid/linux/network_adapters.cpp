@@ -1,4 +1,4 @@
-#include "machineid/network_adapters_linux.h"
+#include "machineid/linux/network_adapters.h"
 
 #include <linux/ethtool.h>
 #include <linux/sockios.h>

@@ -1,4 +1,4 @@
-#include "machineid/network_adapters_linux.h"
+#include "machineid/linux/network_adapters.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <map>
 
 #include "machineid/CnIP.h"
-#include "machineid/platform_linux.h"
+#include "machineid/linux/seams.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/sysfs_fixture.h"
 

@@ -12,7 +12,8 @@
 #include "machineid/drive_queries.h"
 #include "machineid/platform.h"
 #include "machineid/platform_sources.h"
-#include "machineid/system_libraries_win32.h"
+#include "machineid/system.h"
+#include "machineid/win32/system_libraries.h"
 
 namespace mc {
 namespace {

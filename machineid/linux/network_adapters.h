@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/sysfs.h"
 
 namespace mc {
 

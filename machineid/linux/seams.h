@@ -1,4 +1,4 @@
-// The seams on Linux, other than the device seam (device_linux.h).
+// The seams on Linux, other than the device seam (device.h).
 #pragma once
 
 #include <sched.h>
@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "machineid/network_adapters_linux.h"
+#include "machineid/linux/network_adapters.h"
 #include "machineid/platform.h"
-#include "machineid/random_linux.h"
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/random.h"
+#include "machineid/linux/sysfs.h"
 
 namespace mc {
 

@@ -1,4 +1,4 @@
-#include "machineid/system_libraries_win32.h"
+#include "machineid/win32/system_libraries.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "machineid/physical_disks_linux.h"
+#include "machineid/linux/physical_disks.h"
 #include "text/hex.h"
 
 #include <sys/stat.h>

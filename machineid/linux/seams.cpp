@@ -1,4 +1,4 @@
-#include "machineid/platform_linux.h"
+#include "machineid/linux/seams.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "machineid/cpuid_x86.h"
-#include "machineid/device_linux.h"
 #include "machineid/interface_info.h"
-#include "machineid/physical_disks_linux.h"
-#include "machineid/random_linux.h"
-#include "machineid/raw_disk_linux.h"
+#include "machineid/linux/device.h"
+#include "machineid/linux/physical_disks.h"
+#include "machineid/linux/random.h"
+#include "machineid/linux/raw_disk.h"
+#include "machineid/system.h"
 
 namespace mc {
 

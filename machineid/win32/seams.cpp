@@ -10,7 +10,8 @@
 #include "machineid/cpuid_x86.h"
 #include "machineid/drive_requests.h"
 #include "machineid/platform.h"
-#include "machineid/system_libraries_win32.h"
+#include "machineid/system.h"
+#include "machineid/win32/system_libraries.h"
 
 namespace mc {
 

@@ -1,5 +1,5 @@
 // The Linux device seam answering the drive queries from fixture trees.
-#include "machineid/device_linux.h"
+#include "machineid/linux/device.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

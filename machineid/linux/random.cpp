@@ -1,4 +1,4 @@
-#include "machineid/random_linux.h"
+#include "machineid/linux/random.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

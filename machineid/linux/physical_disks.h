@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/sysfs.h"
 
 namespace mc {
 

@@ -1,5 +1,5 @@
 // The device seam on Linux: "\\.\PhysicalDriveN" is the Nth counted disk
-// (physical_disks_linux.h), and the two requests are answered as Windows'
+// (physical_disks.h), and the two requests are answered as Windows'
 // drivers would answer them, from the kernel's world-readable copies where
 // it keeps them and from the device node where it does not:
 //
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "machineid/physical_disks_linux.h"
+#include "machineid/linux/physical_disks.h"
 #include "machineid/platform.h"
-#include "machineid/raw_disk_linux.h"
-#include "machineid/sysfs_linux.h"
+#include "machineid/linux/raw_disk.h"
+#include "machineid/linux/sysfs.h"
 
 namespace mc {
 

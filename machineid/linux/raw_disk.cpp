@@ -1,4 +1,4 @@
-#include "machineid/raw_disk_linux.h"
+#include "machineid/linux/raw_disk.h"
 
 #include <fcntl.h>
 #include <linux/hdreg.h>

@@ -1,4 +1,4 @@
-#include "machineid/device_linux.h"
+#include "machineid/linux/device.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "machineid/physical_disks_linux.h"
+#include "machineid/linux/physical_disks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -50,4 +50,11 @@ std::string SvgPicture(const TModuleImage& image) {
   return svg;
 }
 
+std::string WritePngPicture(const TModuleImage& image, const std::string& path,
+                            int pixelsPerModule) {
+  const int side = image.Width * pixelsPerModule;
+  if (side == 0) return "no QR code to write";
+  return WriteGreyPng(path, side, GreyPixels(image, pixelsPerModule));
+}
+
 }  // namespace mc

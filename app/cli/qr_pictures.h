@@ -3,7 +3,9 @@
 // module image, quiet zone included, dark on light.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/QRCodeWindow.h"
 
@@ -19,5 +21,9 @@ std::string SvgPicture(const TModuleImage& image);
 // success, else what went wrong.
 std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule);
+
+// The platform's PNG writer (libpng, WIC): a square 8-bit grey picture,
+// `side` bytes a row. Empty on success, else what went wrong.
+std::string WriteGreyPng(const std::string& path, int side, const std::vector<std::uint8_t>& pixels);
 
 }  // namespace mc

@@ -41,13 +41,11 @@ bool WritePngRows(std::FILE* file, int side, std::vector<png_bytep>& rows, char*
 
 }  // namespace
 
-std::string WritePngPicture(const TModuleImage& image, const std::string& path,
-                            int pixelsPerModule) {
-  const int side = image.Width * pixelsPerModule;
-  if (side == 0) return "no QR code to write";
-  std::vector<std::uint8_t> pixels = GreyPixels(image, pixelsPerModule);
+std::string WriteGreyPng(const std::string& path, int side, const std::vector<std::uint8_t>& pixels) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(side));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * side;
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = const_cast<png_bytep>(pixels.data() + y * static_cast<std::size_t>(side));
+  }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return path + ": " + std::strerror(errno);
   char error[128] = {};

@@ -32,11 +32,7 @@ class ComPtr {
 
 }  // namespace
 
-std::string WritePngPicture(const TModuleImage& image, const std::string& path,
-                            int pixelsPerModule) {
-  const int side = image.Width * pixelsPerModule;
-  if (side == 0) return "no QR code to write";
-  std::vector<std::uint8_t> pixels = GreyPixels(image, pixelsPerModule);
+std::string WriteGreyPng(const std::string& path, int side, const std::vector<std::uint8_t>& pixels) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string error;
   {
@@ -57,7 +53,8 @@ std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                FAILED(frame->SetSize(static_cast<UINT>(side), static_cast<UINT>(side))) ||
                FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat8bppGray ||
                FAILED(frame->WritePixels(static_cast<UINT>(side), static_cast<UINT>(side),
-                                         static_cast<UINT>(pixels.size()), pixels.data())) ||
+                                         static_cast<UINT>(pixels.size()),
+                                         const_cast<BYTE*>(pixels.data()))) ||
                FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
       error = path + ": the PNG could not be written";
     }

@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/platform_sources.h"
+#include "version.h"
 
 namespace mc {
 

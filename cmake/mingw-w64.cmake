@@ -12,8 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Each .exe imports system DLLs only, and ships without symbols.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
+# Each .exe imports system DLLs only. (The shipped ones are stripped too:
+# machinecode_shipped_program in CMakeLists.txt.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # GCC 12 warns of overlapping copies inside std::string's operator+ at -O2
 # and above where there are none (GCC bug 105329).

@@ -13,6 +13,7 @@
 #include "issuer/decoded_code.h"
 #include "text/showable.h"
 #include "machinecode/decrypt.h"
+#include "version.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/system.h"
+#include "version.h"
 
 namespace mc {
 

@@ -2,15 +2,15 @@
 # MachineCode.exe driven as a user would, under Xvfb and Wine: a Chinese
 # name pasted, OK, Yes; the clipboard decoded with machinecode-decode; the
 # QR window photographed and read back by zbar; a 4-byte name refused.
-# Screenshots go to the build tree. Wine's prefix and server come from
-# scripts/test (WINEPREFIX, a running wineserver).
+# Screenshots go to the build tree. Wine's settings are wine-env.sh's; the
+# prefix is made and its server started by scripts/test.
 set -euo pipefail
 gui=$1          # MachineCode.exe
 decode=$2       # the Linux machinecode-decode
 shots=$3        # where the screenshots go
 mkdir -p "$shots"
-name="张三科技有限公司"
-export LC_ALL=zh_CN.UTF-8  # Wine's ANSI code page 936, which holds the name
+name="张三科技有限公司"  # code page 936, Wine's ANSI code page in wine-env.sh's locale
+source "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-env.sh"
 
 # Xvfb picks a free display and says which once it is ready for clients.
 display_file=$(mktemp)

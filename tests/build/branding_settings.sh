@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Configure must stop, naming the setting, for each malformed build setting,
-# and accept the well-formed ones.
+# The checks of the build settings (cmake/check_branding.cmake, run alone
+# with cmake -P): each malformed setting stops them with a message naming
+# it, the well-formed ones pass, and contacts longer than the result panel
+# has room for get a warning. Then two configures of the project show that
+# it runs those checks and builds with their header.
+# Usage: branding_settings.sh SOURCE_DIR [CMAKE]
 set -uo pipefail
 source_dir=$1
+cmake=${2:-cmake}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+check() {
+  "$cmake" "$@" -P "$source_dir/cmake/check_branding.cmake" >"$scratch/log" 2>&1
+}
 configure() {
   rm -rf "$scratch/build"
-  cmake -S "$source_dir" -B "$scratch/build" -DMACHINECODE_BUILD_TESTS=OFF "$@" >"$scratch/log" 2>&1
+  "$cmake" -S "$source_dir" -B "$scratch/build" -G Ninja -DMACHINECODE_BUILD_TESTS=OFF \
+    -DMACHINECODE_BUILD_BENCH=OFF "$@" >"$scratch/log" 2>&1
 }
+# CMake wraps its warnings: the log read as one line.
+log_line() { tr -s ' \n' ' ' <"$scratch/log"; }
 
 bad=(
   MACHINE_CODE_KEY=65536 MACHINE_CODE_KEY=0x10000 MACHINE_CODE_KEY=-1 MACHINE_CODE_KEY=12ab
@@ -21,37 +33,49 @@ bad=(
 )
 for setting in "${bad[@]}"; do
   name=${setting%%=*}
-  if configure "-D$setting"; then
-    echo "FAIL: -D$setting was accepted"; failures=$((failures + 1))
+  if check "-D$setting"; then
+    fail "-D$setting was accepted"
   elif ! grep -q "branding: $name" "$scratch/log"; then
-    echo "FAIL: -D$setting: no message naming $name"; cat "$scratch/log"; failures=$((failures + 1))
+    fail "-D$setting: no message naming $name"; cat "$scratch/log"
   fi
 done
 
-good=(MACHINE_CODE_KEY=65535 MACHINE_CODE_KEY=0xffff MACHINE_CODE_KEY=0 KEY_STREAM_ADDEND=000123
+# Without any -D the settings are branding.cmake's, which must pass.
+good=("" MACHINE_CODE_KEY=65535 MACHINE_CODE_KEY=0xffff MACHINE_CODE_KEY=0 KEY_STREAM_ADDEND=000123
       CONTACT_EMAIL_ADDRESS=sales.team+reg@mail.example.com.cn)
 for setting in "${good[@]}"; do
-  configure "-D$setting" || { echo "FAIL: -D$setting was refused"; cat "$scratch/log"; failures=$((failures + 1)); }
+  check ${setting:+"-D$setting"} || { fail "${setting:-branding.cmake as it is} was refused"; cat "$scratch/log"; }
 done
-configure -DMACHINE_CODE_KEY=0xFFFF -DKEY_STREAM_ADDEND=000123 &&
-  grep -q 'MachineCodeKey = 65535;' "$scratch/build/generated/branding.h" &&
-  grep -q 'KeyStreamAddend = 123;' "$scratch/build/generated/branding.h" ||
-  { echo "FAIL: generated header does not carry the decimal values"; failures=$((failures + 1)); }
+header=$scratch/header/branding.h
+check -DMACHINE_CODE_KEY=0xFFFF -DKEY_STREAM_ADDEND=000123 "-DBRANDING_HEADER=$header" &&
+  grep -q 'MachineCodeKey = 65535;' "$header" && grep -q 'KeyStreamAddend = 123;' "$header" ||
+  fail "the header written does not carry the decimal values"
 
-# Contacts longer than the result panel has room for are built, with a
-# warning that names the setting and the room.
-# CMake wraps its warnings: the log read as one line.
-log_line() { tr -s ' \n' ' ' <"$scratch/log"; }
+# Contacts longer than the result panel has room for pass, with a warning
+# that names the setting and the room.
 warned=(CONTACT_QQ_NUMBER=12345678901234567890 CONTACT_MESSENGER_ACCOUNT=abcdefghijklmn)
 fits=(CONTACT_QQ_NUMBER=1234567890123456789 CONTACT_MESSENGER_ACCOUNT=abcdefghijklm)
 for setting in "${warned[@]}"; do
-  configure "-D$setting" && log_line | grep -q "branding: ${setting%%=*} .*there is room for" ||
-    { echo "FAIL: -D$setting: no warning about the room"; cat "$scratch/log"; failures=$((failures + 1)); }
+  check "-D$setting" && log_line | grep -q "branding: ${setting%%=*} .*there is room for" ||
+    { fail "-D$setting: no warning about the room"; cat "$scratch/log"; }
 done
 for setting in "${fits[@]}"; do
-  configure "-D$setting" && ! log_line | grep -q "there is room for" ||
-    { echo "FAIL: -D$setting: warned although it fits"; failures=$((failures + 1)); }
+  check "-D$setting" && ! log_line | grep -q "there is room for" ||
+    fail "-D$setting: warned although it fits"
 done
+
+# The configure runs the same checks: it stops at a malformed setting, warns
+# about a long one and generates the header the programs are built with.
+if configure -DCONTACT_VERIFY_WORD=123; then
+  fail "configure accepted -DCONTACT_VERIFY_WORD=123"
+elif ! grep -q "branding: CONTACT_VERIFY_WORD" "$scratch/log"; then
+  fail "configure stopped at -DCONTACT_VERIFY_WORD=123 without naming it"; cat "$scratch/log"
+fi
+configure -DMACHINE_CODE_KEY=0xFFFF -DKEY_STREAM_ADDEND=000123 -DCONTACT_QQ_NUMBER=12345678901234567890 &&
+  log_line | grep -q "branding: CONTACT_QQ_NUMBER .*there is room for" &&
+  grep -q 'MachineCodeKey = 65535;' "$scratch/build/generated/branding.h" &&
+  grep -q 'KeyStreamAddend = 123;' "$scratch/build/generated/branding.h" ||
+  { fail "configure: no warning about the QQ number, or a header without the decimal values"; cat "$scratch/log"; }
 
 [[ $failures -eq 0 ]] && echo "branding settings: all checks passed"
 exit $((failures > 0))

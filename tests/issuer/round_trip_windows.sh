@@ -3,6 +3,8 @@
 # same names, the same refusals, the QR code as a PNG written through WIC.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# round_trip.sh's own texts in the locale the programs run in.
+source "$here/../../cmake/wine-env.sh"
 wine_run="$here/../../cmake/wine-run"
 wrappers=$(mktemp -d)
 trap 'rm -rf "$wrappers"' EXIT

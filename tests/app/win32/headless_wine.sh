@@ -5,7 +5,8 @@
 set -euo pipefail
 prefix=$1
 shift
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=zh_CN.UTF-8
+export WINEPREFIX=$prefix
+source "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/wine-env.sh"
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$(dirname "$prefix")"
 (
@@ -19,5 +20,5 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 # The server lingers a little after the last program, not for ever.
-wineserver -p10 </dev/null >/dev/null 2>&1 || true  # already running: fine
+wine_start_server "$wine_server_linger_headless"
 exec wine "$@" </dev/null

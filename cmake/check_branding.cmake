@@ -1,5 +1,18 @@
-# Checks the settings of branding.cmake and writes them into the generated
-# header branding.h (target `branding`). A malformed value stops configure.
+# Checks the settings of branding.cmake: a malformed value stops with a
+# message naming the setting, a contact longer than the result panel has
+# room for gets a warning. Sets BRANDING_MACHINE_CODE_KEY,
+# BRANDING_KEY_STREAM_MULTIPLIER and BRANDING_KEY_STREAM_ADDEND (the decimal
+# forms) and, when BRANDING_HEADER names a file, writes branding.h there.
+#
+# Included by the configure, after branding.cmake. It also runs alone, so the
+# checks can be tried without configuring the project:
+#   cmake -DCONTACT_QQ_NUMBER=123 [-DBRANDING_HEADER=out/branding.h] -P cmake/check_branding.cmake
+# takes the settings not given from branding.cmake.
+if(CMAKE_SCRIPT_MODE_FILE)
+  # A setting given with -D is already defined: branding.cmake's cache
+  # defaults fill in only the others.
+  include("${CMAKE_CURRENT_LIST_DIR}/../branding.cmake")
+endif()
 
 function(_branding_fail setting value why)
   message(FATAL_ERROR "branding: ${setting} = \"${value}\" ${why}")
@@ -63,7 +76,6 @@ endfunction()
 _branding_room(CONTACT_QQ_NUMBER 19 "Label4 runs under Label5 in the result panel")
 _branding_room(CONTACT_MESSENGER_ACCOUNT 13 "Label5 runs under Button1 in the result panel")
 
-set(_branding_dir "${CMAKE_BINARY_DIR}/generated")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/branding.h.in" "${_branding_dir}/branding.h" @ONLY)
-add_library(branding INTERFACE)
-target_include_directories(branding INTERFACE "${_branding_dir}")
+if(BRANDING_HEADER)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/branding.h.in" "${BRANDING_HEADER}" @ONLY)
+endif()

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/win32/wide_text.h"
+#include "win32/wide_text.h"
 
 namespace mc::win32 {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/cli/qr_pictures.h"
-#include "app/win32/wide_text.h"
+#include "win32/wide_text.h"
 
 namespace mc {
 

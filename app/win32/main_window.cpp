@@ -9,7 +9,7 @@
 #include "app/win32/layout.h"
 #include "app/win32/qr_code_form_window.h"
 #include "app/win32/window_object.h"
-#include "app/win32/wide_text.h"
+#include "win32/wide_text.h"
 #include "branding.h"
 
 namespace mc::win32 {

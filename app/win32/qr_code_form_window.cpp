@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/texts.h"
-#include "app/win32/wide_text.h"
+#include "win32/wide_text.h"
 #include "app/win32/window_object.h"
 
 namespace mc::win32 {

@@ -14,7 +14,7 @@
 #include "app/QRCodeWindow.h"
 #include "app/win32/main_window.h"
 #include "app/win32/qr_code_form_window.h"
-#include "app/win32/wide_text.h"
+#include "win32/wide_text.h"
 #include "branding.h"
 #include "tests/support/fake_sources.h"
 

@@ -14,19 +14,31 @@ Tfrm_getuserinfo::Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sou
 
 void Tfrm_getuserinfo::FormCreate() { toolkit_.SetHintHidePause(kHintHidePauseMs); }
 
-std::optional<std::string> Tfrm_getuserinfo::ReadTrimmedName() {
+std::optional<std::string> Tfrm_getuserinfo::ReadTrimmedName(OkOutcome& refused) {
+  std::string message;
   try {
-    return Trim(Utf8ToAnsi(toolkit_.GetText(Control::edit_name)));
+    std::string name = Trim(Utf8ToAnsi(toolkit_.GetText(Control::edit_name)));
+    // Trimming takes control characters off the ends; one inside would
+    // reach the vendor's program, and the name it shows, as it is.
+    const std::u16string characters = AnsiToUtf16(name);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if (characters[i] < 0x20 || characters[i] == 0x7F) {
+        refused = OkOutcome::NameHasControlCharacter;
+        message = texts::NameHasControlCharacter(i + 1, CodePointLabel(characters[i]));
+        break;
+      }
+    }
+    if (message.empty()) return name;
   } catch (const TextConversionError& e) {
-    const std::string message =
-        e.character().empty()
-            ? texts::NameNotReadable(e.what())
-            : texts::NameNotEncodable(e.character(), CodePointLabel(e.codePoint()),
-                                      AnsiCodePageName());
-    toolkit_.ShowRefusal(texts::kPromptCaption, message);
-    toolkit_.SetFocus(Control::edit_name);
-    return std::nullopt;
+    refused = OkOutcome::NameNotEncodable;
+    message = e.character().empty()
+                  ? texts::NameNotReadable(e.what())
+                  : texts::NameNotEncodable(e.character(), CodePointLabel(e.codePoint()),
+                                            AnsiCodePageName());
   }
+  toolkit_.ShowRefusal(texts::kPromptCaption, message);
+  toolkit_.SetFocus(Control::edit_name);
+  return std::nullopt;
 }
 
 OkOutcome Tfrm_getuserinfo::btn_okClick() {
@@ -35,8 +47,9 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
     return OkOutcome::Declined;
   }
 
-  const std::optional<std::string> name = ReadTrimmedName();
-  if (!name) return OkOutcome::NameNotEncodable;
+  OkOutcome refused = OkOutcome::NameNotEncodable;
+  const std::optional<std::string> name = ReadTrimmedName(refused);
+  if (!name) return refused;
   if (name->size() < kMinimumNameBytes) {
     toolkit_.ShowRefusal(texts::kPromptCaption, texts::kNameTooShort);
     toolkit_.SetFocus(Control::edit_name);
@@ -59,8 +72,8 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   const std::string& id = chosen.Id();
 
   // The identifier goes in as composed; the name is read and trimmed again.
-  const std::optional<std::string> nameAgain = ReadTrimmedName();
-  if (!nameAgain) return OkOutcome::NameNotEncodable;
+  const std::optional<std::string> nameAgain = ReadTrimmedName(refused);
+  if (!nameAgain) return refused;
   const std::string code = ScrambleAndEncode(id + "#*" + *nameAgain, MachineCodeKey);
 
   toolkit_.SetText(Control::edt, code);

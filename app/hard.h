@@ -17,6 +17,7 @@ enum class OkOutcome {
   Declined,          // the confirmation was not answered Yes
   NameTooShort,      // fewer than 5 bytes after trimming
   NameNotEncodable,  // a character the ANSI code page cannot hold
+  NameHasControlCharacter,  // a line break, tab or other control character inside
   RightsMissing,     // a hardware identifier needs rights the process lacks
   ProcessorOutOfReach,  // the process may not run on processor 0, which P is read on
   CodeMade,
@@ -42,7 +43,9 @@ class Tfrm_getuserinfo {
  private:
   // edit_name in the ANSI code page, trimmed; nullopt after telling the
   // user which character cannot be converted.
-  std::optional<std::string> ReadTrimmedName();
+  // The name in the ANSI code page, trimmed; nullopt after telling the user
+  // why it cannot be taken, with the outcome in `refused`.
+  std::optional<std::string> ReadTrimmedName(OkOutcome& refused);
 
   DialogToolkit& toolkit_;
   MachineIdSources& sources_;

@@ -69,6 +69,12 @@ inline std::string NameNotEncodable(std::string_view character, std::string_view
   return "用户名中的字符“" + std::string(character) + "”(" + std::string(codePointLabel) +
          ")无法用本机代码页 " + std::string(codePage) + " 表示，请改用其他字符！";
 }
+// A name with a line break, a tab or another control character inside: the
+// position counts characters from 1 in the trimmed name.
+inline std::string NameHasControlCharacter(std::size_t position, std::string_view codePointLabel) {
+  return "用户名中不能含有控制字符（换行、制表符等）：第" + std::to_string(position) +
+         "个字符是 " + std::string(codePointLabel) + "，请删除后重试！";
+}
 // A hardware identifier that needs rights this process lacks: a code made
 // without it would not be this machine's usual code.
 inline std::string RightsMissing(std::string_view detail) {

@@ -23,7 +23,8 @@ constexpr std::string_view kHelp =
     "为本机和注册名生成机器码。\n"
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
-    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）\n"
+    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）；\n"
+    "                     名字为 - 时从标准输入读取一行（UTF-8）\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
     "      --qr           在终端中以二维码显示机器码\n"
     "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
@@ -46,7 +47,8 @@ constexpr std::string_view kHelp =
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
     "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
-    "                     a Chinese character counts 2)\n"
+    "                     a Chinese character counts 2); - reads it from the first\n"
+    "                     line of standard input (UTF-8)\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
     "      --qr           draw the machine code as a QR code in the terminal\n"
     "      --qr-png FILE  write the QR code as a PNG picture\n"
@@ -72,11 +74,16 @@ constexpr std::string_view kHelp =
     "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
     "  4  用户名含有无法表示的字符 / name not representable in code page 936\n"
     "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n"
-    "  6  机器码已生成，但无法生成或保存二维码 / the code was made, its QR code could not be\n"
+    "  6  机器码已生成，但太长，无法生成二维码 / the code was made, but it is too long for\n"
+    "     any QR code\n"
     "  7  本程序不能在处理器 0 上运行，无法读取处理器标识 / the process may not run on\n"
     "     processor 0 (a cpuset, container or service limit), which P is read on\n"
     "  8  --check-stability：生成机器码的标识不稳定 / --check-stability: the identifier\n"
-    "     that the code is made from changed between readings\n";
+    "     that the code is made from changed between readings\n"
+    "  9  用户名中含有控制字符（换行、制表符等）/ the name has a control character inside\n"
+    "     (a line break, a tab, ...)\n"
+    "  10 机器码已生成，但图片文件无法写入 / the code was made, its picture file could not\n"
+    "     be written (--qr-png, --qr-svg)\n";
 
 struct Arguments {
   bool yes = false;
@@ -179,6 +186,7 @@ int ExitCodeOf(OkOutcome outcome) {
     case OkOutcome::Declined: return kExitDeclined;
     case OkOutcome::NameTooShort: return kExitNameTooShort;
     case OkOutcome::NameNotEncodable: return kExitNameNotEncodable;
+    case OkOutcome::NameHasControlCharacter: return kExitNameHasControlCharacter;
     case OkOutcome::RightsMissing: return kExitRightsMissing;
     case OkOutcome::ProcessorOutOfReach: return kExitProcessorOutOfReach;
     case OkOutcome::CodeMade: return kExitSuccess;
@@ -210,6 +218,17 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   if (parsed.help) {
     out << kHelp;
     return kExitSuccess;
+  }
+  // --name -: the name is the first line of standard input, as UTF-8, for
+  // names longer than an argument may be.
+  if (parsed.name && *parsed.name == "-") {
+    std::string line;
+    if (!std::getline(in, line)) {
+      err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
+      return kExitUsage;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    parsed.name = line;
   }
   if (parsed.version) {
     out << "machinecode " << MACHINECODE_VERSION << "\n";
@@ -262,7 +281,8 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     if (askForName) toolkit.RequestName();
     outcome = form.btn_okClick();
     const bool nameRefused =
-        outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable;
+        outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable ||
+        outcome == OkOutcome::NameHasControlCharacter;
     if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
   }
 
@@ -278,7 +298,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     form.Button1Click();
     if (!toolkit.QrCodeError().empty()) {
       err << "machinecode: " << toolkit.QrCodeError() << "\n";
-      return kExitQrCodeFailed;
+      return toolkit.QrCodeTooLong() ? kExitQrCodeFailed : kExitPictureNotWritten;
     }
   }
   return kExitSuccess;

@@ -22,8 +22,16 @@ std::string SvgPicture(const TModuleImage& image);
 std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule);
 
-// The platform's PNG writer (libpng, WIC): a square 8-bit grey picture,
-// `side` bytes a row. Empty on success, else what went wrong.
+// The SVG picture as a file. Empty on success, else what went wrong.
+std::string WriteSvgPicture(const TModuleImage& image, const std::string& path);
+
+// Both files are written under a name of their own beside `path` and then
+// renamed to it, so that a failed write leaves no half picture behind.
+
+// The platform's part. A square 8-bit grey PNG, `side` bytes a row (libpng,
+// WIC), and the rename that puts a written file in place of `path`. Empty
+// on success, else what went wrong.
 std::string WriteGreyPng(const std::string& path, int side, const std::vector<std::uint8_t>& pixels);
+std::string MoveIntoPlace(const std::string& written, const std::string& path);
 
 }  // namespace mc

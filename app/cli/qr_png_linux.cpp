@@ -1,4 +1,4 @@
-// The QR code as a PNG file through libpng.
+// The QR pictures' Linux part: the PNG through libpng, the rename into place.
 #include <png.h>
 
 #include <cerrno>
@@ -47,13 +47,18 @@ std::string WriteGreyPng(const std::string& path, int side, const std::vector<st
     rows[y] = const_cast<png_bytep>(pixels.data() + y * static_cast<std::size_t>(side));
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path + ": " + std::strerror(errno);
+  if (file == nullptr) return std::strerror(errno);
   char error[128] = {};
   const bool written = WritePngRows(file, side, rows, error, sizeof error);
   const bool closed = std::fclose(file) == 0;
-  if (!written) return path + ": " + error;
-  if (!closed) return path + ": " + std::strerror(errno);
+  if (!written) return error;
+  if (!closed) return std::strerror(errno);
   return {};
+}
+
+std::string MoveIntoPlace(const std::string& written, const std::string& path) {
+  if (std::rename(written.c_str(), path.c_str()) == 0) return {};
+  return path + ": " + std::strerror(errno);
 }
 
 }  // namespace mc

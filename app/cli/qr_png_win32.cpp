@@ -1,4 +1,5 @@
-// The QR code as a PNG file through the Windows Imaging Component.
+// The QR pictures' Windows part: the PNG through the Windows Imaging Component,
+// the rename into place.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -46,7 +47,7 @@ std::string WriteGreyPng(const std::string& path, int side, const std::vector<st
                                 IID_PPV_ARGS(&factory))) ||
         FAILED(factory->CreateStream(&stream)) ||
         FAILED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE))) {
-      error = path + ": could not be opened for writing";
+      error = "could not be opened for writing";
     } else if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
                FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
                FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
@@ -56,11 +57,19 @@ std::string WriteGreyPng(const std::string& path, int side, const std::vector<st
                                          static_cast<UINT>(pixels.size()),
                                          const_cast<BYTE*>(pixels.data()))) ||
                FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
-      error = path + ": the PNG could not be written";
+      error = "the PNG could not be written";
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();
   return error;
+}
+
+std::string MoveIntoPlace(const std::string& written, const std::string& path) {
+  if (MoveFileExW(Wide(written).c_str(), Wide(path).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return path + ": could not be replaced";
 }
 
 }  // namespace mc

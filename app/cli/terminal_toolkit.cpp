@@ -77,9 +77,11 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
 void TerminalToolkit::ShowQRCodeWindow() {
   constexpr int kPngPixelsPerModule = 8;
   qrCodeError_.clear();
+  qrCodeTooLong_ = false;
   const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
   if (!image.HasSymbol()) {
     qrCodeError_ = texts::kCodeTooLongForQr;
+    qrCodeTooLong_ = true;
     return;
   }
   if (options_.qrOnTerminal) out_ << HalfBlockPicture(image);
@@ -87,12 +89,7 @@ void TerminalToolkit::ShowQRCodeWindow() {
     qrCodeError_ = WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule);
     if (!qrCodeError_.empty()) return;
   }
-  if (!options_.qrSvgPath.empty()) {
-    std::ofstream svg(options_.qrSvgPath, std::ios::binary);
-    svg << SvgPicture(image);
-    svg.close();
-    if (!svg) qrCodeError_ = options_.qrSvgPath + ": could not be written";
-  }
+  if (!options_.qrSvgPath.empty()) qrCodeError_ = WriteSvgPicture(image, options_.qrSvgPath);
 }
 
 void TerminalToolkit::ShowRefusal(std::string_view, std::string_view text) {

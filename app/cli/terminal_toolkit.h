@@ -31,6 +31,9 @@ class TerminalToolkit final : public DialogToolkit {
   bool InputEnded() const { return inputEnded_; }
   // Why the last QR code could not be shown or written; empty if it was.
   const std::string& QrCodeError() const { return qrCodeError_; }
+  // Whether that was for a code too long for any symbol, rather than a
+  // file that could not be written.
+  bool QrCodeTooLong() const { return qrCodeTooLong_; }
   void SetChecked(Control control, bool checked);
 
   std::string GetText(Control control) override;
@@ -62,6 +65,7 @@ class TerminalToolkit final : public DialogToolkit {
   bool namePending_ = false;
   bool inputEnded_ = false;
   std::string qrCodeError_;
+  bool qrCodeTooLong_ = false;
 };
 
 // A dialog text with its CR LF or lone CR line breaks as terminal newlines.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/texts.h"
@@ -63,6 +64,62 @@ TEST(CommandLine, MissingDriveRightsStopOnlyTheCodeThatRestsOnTheDrive) {
   const CliRun special = RunCli({"--yes", "--special", "--name", "abcde"}, false, "", shortfall);
   EXPECT_EQ(special.exitCode, kExitSuccess);
   EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
+}
+
+TEST(CommandLine, NameFromStandardInputTakesItsFirstLineWhateverItsLength) {
+  const std::string longName(1 << 20, 'x');
+  struct Case {
+    std::string input, name;
+  } cases[] = {
+      {" 张三科技 \n", "张三科技"},
+      {"abcde\r\nsecond line\n", "abcde"},
+      {"abcdef", "abcdef"},
+      {longName + "\n", longName},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli({"--yes", "--name", "-"}, false, c.input);
+    EXPECT_EQ(run.exitCode, kExitSuccess) << c.name.size();
+    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", c.name) + "\n") << c.name.size();
+  }
+  const CliRun empty = RunCli({"--yes", "--name", "-"}, false, "");
+  EXPECT_EQ(empty.exitCode, kExitUsage);
+  EXPECT_THAT(empty.err, HasSubstr("standard input holds no name"));
+}
+
+TEST(CommandLine, PicturesThatCannotBeWrittenHaveTheirOwnExitCodeAndLeaveNoFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "machinecode-pictures-test";
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  for (const char* option : {"--qr-png", "--qr-svg"}) {
+    // Folders in the way of the file and of its part: nothing can be written.
+    const std::string blocked = (dir / "blocked").string();
+    fs::create_directory(blocked);
+    fs::create_directory(blocked + ".part");
+    const CliRun run = RunCli({"--yes", "--name", "abcde", option, blocked});
+    EXPECT_EQ(run.exitCode, kExitPictureNotWritten) << option;
+    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "abcde") + "\n") << option;
+    EXPECT_THAT(run.err, HasSubstr(blocked)) << option;
+    fs::remove(blocked + ".part");
+    fs::remove(blocked);
+
+    // Where the rename fails, the written part goes again.
+    fs::create_directory(blocked);
+    fs::create_directory(fs::path(blocked) / "inside");
+    EXPECT_EQ(RunCli({"--yes", "--name", "abcde", option, blocked}).exitCode,
+              kExitPictureNotWritten)
+        << option;
+    EXPECT_FALSE(fs::exists(blocked + ".part")) << option;
+    fs::remove_all(blocked);
+
+    const std::string picture = (dir / "picture").string();
+    const CliRun written = RunCli({"--yes", "--name", "abcde", option, picture});
+    EXPECT_EQ(written.exitCode, kExitSuccess) << option;
+    EXPECT_TRUE(fs::is_regular_file(picture)) << option;
+    EXPECT_FALSE(fs::exists(picture + ".part")) << option;
+    fs::remove(picture);
+  }
+  fs::remove_all(dir);
 }
 
 TEST(CommandLine, AProcessor0OutOfReachStopsTheCodeThatRestsOnP) {
@@ -153,6 +210,7 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithTheirOwnExitCodes) {
       {{"--yes", "--name", "  abcd "}, kExitNameTooShort, "用户名不能少于5个字符！\n"},
       {{"--yes", "--name", "张三"}, kExitNameTooShort, "用户名不能少于5个字符！\n"},
       {{"--yes", "--name", "한국어 이름"}, kExitNameNotEncodable, "“한”(U+D55C)"},
+      {{"--yes", "--name", "ab\ncdef"}, kExitNameHasControlCharacter, "第3个字符是 U+000A"},
       {{"--yes"}, kExitUsage, "--name"},
       {{"--yes", "--name"}, kExitUsage, "--name"},
       {{"--frobnicate"}, kExitUsage, "--frobnicate"},

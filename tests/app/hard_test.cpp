@@ -158,6 +158,37 @@ TEST_F(DialogTest, ANameTheCodePageCannotHoldIsRefusedNamingTheCharacter) {
   EXPECT_EQ(toolkit.texts[Control::edt], "");
 }
 
+// What scripts and files hand over: control characters at the ends go with
+// the trimming, one inside is refused, naming the character and where.
+TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
+  struct Case {
+    std::string name;
+    std::size_t position;
+    const char* codePoint;
+  } cases[] = {
+      {"ab\ncd", 3, "U+000A"},
+      {"ab\r\ncd", 3, "U+000D"},
+      {"abc\tdef", 4, "U+0009"},
+      {"张三\x7F科技", 3, "U+007F"},
+      {"  张三科\x1B技 ", 4, "U+001B"},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit dialog;
+    FakeSources machine = DriveMachine();
+    Tfrm_getuserinfo form(dialog, machine);
+    dialog.texts[Control::edit_name] = c.name;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::NameHasControlCharacter) << c.name;
+    EXPECT_THAT(dialog.events,
+                ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                          texts::NameHasControlCharacter(c.position, c.codePoint)))
+        << c.name;
+    EXPECT_EQ(dialog.focus, Control::edit_name);
+    EXPECT_THAT(machine.calls, IsEmpty()) << c.name;
+  }
+  EXPECT_EQ(PressOk("\t\r\nabcde\n"), OkOutcome::CodeMade);
+  EXPECT_EQ(ScrambledText(), kDrivePrimary + "#*abcde");
+}
+
 TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
   sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
   EXPECT_EQ(PressOk("abcde"), OkOutcome::RightsMissing);

@@ -4,7 +4,7 @@
 # disk's serial and model in sysfs and lsblk, the adapters in `ip link`,
 # the processor signature in /proc/cpuinfo. A source the machine lacks is
 # reported with the program's reason. Then the machine code must be the
-# same over many runs, pinned to each processor, and with and without root.
+# same over 1000 runs, pinned to each processor, and with and without root.
 set -uo pipefail
 machinecode=$1
 decode=$2
@@ -103,13 +103,14 @@ identifier=$(top identifier)
 [[ "$("$decode" "$code" | sed -n 's/^identifier: //p')" == "$identifier" ]] ||
   fail "the code does not decode to the identifier '$identifier'"
 
-# The same code on every run, on each processor, with and without root.
+# The same code on every run: 1000 runs, each pinned to the next
+# processor, give one code.
 processors=$(nproc)
-for run in $(seq 1 20); do
-  cpu=$(( run % processors ))
-  again=$(taskset -c "$cpu" "$machinecode" --yes --name "live test" </dev/null)
-  [[ "$again" == "$code" ]] || { fail "run $run on processor $cpu gave $again, not $code"; break; }
-done
+distinct=$(for run in $(seq 1 1000); do
+             taskset -c $(( run % processors )) "$machinecode" --yes --name "live test" </dev/null
+           done | sort -u)
+[[ "$distinct" == "$code" ]] || fail "1000 runs gave $(wc -l <<<"$distinct") codes: $distinct"
+note "1000 runs on processors 0-$((processors - 1)): one code"
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   copy=$(mktemp -d)
   cp "$machinecode" "$copy/"

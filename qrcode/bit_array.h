@@ -3,6 +3,7 @@
 // significant bit of word 0. Bits at or above Count are always 0.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,11 @@ class TBitArray {
   std::int32_t BitCount() const { return Count; }
   // Whole bytes, rounded up.
   std::int32_t ByteCount() const { return (Count + 7) / 8; }
-  bool BitAt(std::int32_t i) const { return (Words[i / 32] >> (i % 32)) & 1u; }
+  // i from 0 to BitCount() - 1.
+  bool BitAt(std::int32_t i) const {
+    assert(i >= 0 && i < Count);
+    return (Words[static_cast<std::size_t>(i) / 32] >> (i % 32)) & 1u;
+  }
 
   void PushBit(bool bit);
   // The low n bits of value (n from 0 to 32), the most significant first.
@@ -32,9 +37,10 @@ class TBitArray {
   // Makes room for n bits; the storage never shrinks.
   void ReserveBits(std::int32_t n);
 
-  const std::vector<std::uint32_t>& Storage() const { return Words; }
-
  private:
+  // The 8 stored bits from `position` on, the first as bit 0; 0 past the storage.
+  std::uint32_t StoredByteAt(std::int64_t position) const;
+
   std::vector<std::uint32_t> Words;
   std::int32_t Count = 0;
 };

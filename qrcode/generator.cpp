@@ -1,5 +1,7 @@
 #include "qrcode/generator.h"
 
+#include "qrcode/encoder.h"
+
 namespace qr {
 
 T2DBooleanArray GenerateModules(const std::u16string& text, TQRTextEncoding encoding) {
@@ -9,10 +11,12 @@ T2DBooleanArray GenerateModules(const std::u16string& text, TQRTextEncoding enco
   encoder.EncodeText(text, encoding, level, result);
   const TByteMatrix* modules = result.Modules();
   if (modules == nullptr) return {};
-  const std::int32_t n = modules->Width();
-  T2DBooleanArray dark(static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n)));
-  for (std::int32_t x = 0; x < n; ++x) {
-    for (std::int32_t y = 0; y < n; ++y) dark[x][y] = modules->Cell(x, y) == 1;
+  const auto n = static_cast<std::size_t>(modules->Width());
+  T2DBooleanArray dark(n, n);
+  const TMatrixRows<const std::uint8_t> grid = modules->Grid();
+  for (std::size_t y = 0; y < n; ++y) {
+    const std::span<const std::uint8_t> row = grid[y];
+    for (std::size_t x = 0; x < n; ++x) dark.Set(x, y, row[x] == 1);
   }
   return dark;
 }

@@ -1,6 +1,8 @@
 #include "qrcode/matrix_util.h"
 
+#include <array>
 #include <cassert>
+#include <span>
 
 namespace qr {
 
@@ -47,9 +49,42 @@ constexpr std::int32_t kFormatInfoPositions[15][2] = {
     {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
 };
 
+// Where each mask inverts, by row and column phase: the mask conditions
+// of TMaskUtil read once per cell from here instead of worked out.
+constexpr auto kMaskCells = [] {
+  constexpr auto kPeriod = static_cast<std::size_t>(TMaskUtil::kPeriod);
+  std::array<std::array<std::array<std::uint8_t, kPeriod>, kPeriod>, 8> cells{};
+  for (std::int32_t mask = 0; mask < 8; ++mask) {
+    for (std::int32_t y = 0; y < TMaskUtil::kPeriod; ++y) {
+      for (std::int32_t x = 0; x < TMaskUtil::kPeriod; ++x) {
+        cells[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)]
+             [static_cast<std::size_t>(x)] = TMaskUtil::MaskCondition(mask, x, y) ? 1 : 0;
+      }
+    }
+  }
+  return cells;
+}();
+
+static_assert(
+    [] {
+      for (std::int32_t mask = 0; mask < 8; ++mask) {
+        for (std::int32_t y = 0; y < 177; ++y) {
+          for (std::int32_t x = 0; x < 177; ++x) {
+            if (TMaskUtil::MaskCondition(mask, x, y) !=
+                TMaskUtil::MaskCondition(mask, x % TMaskUtil::kPeriod, y % TMaskUtil::kPeriod)) {
+              return false;
+            }
+          }
+        }
+      }
+      return true;
+    }(),
+    "every mask condition repeats after kPeriod columns and rows");
+
 }  // namespace
 
-TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
+TCellPosition TMatrixUtil::FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
+  assert(k >= 0 && k < 15);
   if (copy == 0) return {kFormatInfoPositions[k][0], kFormatInfoPositions[k][1]};
   // Bits 0 .. 7 run leftwards along row 8 from the right edge, bits 8 .. 14
   // down column 8 from row n - 7.
@@ -59,21 +94,6 @@ TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
 const std::int32_t* AlignmentCentres(std::int32_t version) {
   assert(version >= 1 && version <= 40);
   return kAlignmentCentres[version - 1];
-}
-
-bool TMaskUtil::MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y) {
-  switch (mask) {
-    case 0: return (x + y) % 2 == 0;
-    case 1: return y % 2 == 0;
-    case 2: return x % 3 == 0;
-    case 3: return (x + y) % 3 == 0;
-    case 4: return (x / 3 + y / 2) % 2 == 0;
-    case 5: return (x * y) % 2 + (x * y) % 3 == 0;
-    case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
-    case 7: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
-  }
-  assert(false && "masks are 0 to 7");
-  return false;
 }
 
 void TMatrixUtil::LayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
@@ -228,14 +248,37 @@ void TMatrixUtil::PlaceVersionInfo(std::int32_t version, TByteMatrix& matrix) {
 }
 
 void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TByteMatrix& matrix) {
+  assert(mask >= 0 && mask < 8 && matrix.Width() == matrix.Height());
+  const auto& maskCells = kMaskCells[static_cast<std::size_t>(mask)];
+  const T2DByteArray grid = matrix.Grid();
+  const std::int32_t n = matrix.Width();
+  const std::int32_t bitCount = dataBits.BitCount();
   std::int32_t b = 0;
-  ForEachDataCell(matrix, [&](std::int32_t x, std::int32_t y) {
+  const auto place = [&](std::uint8_t& cell, std::uint8_t inverted) {
+    if (cell != TByteMatrix::kUnset) return;
     bool bit = false;  // remainder bits once the data have run out
-    if (b < dataBits.BitCount()) bit = dataBits.BitAt(b++);
-    if (TMaskUtil::MaskCondition(mask, x, y)) bit = !bit;
-    matrix.SetCell(x, y, bit);
-  });
-  if (b != dataBits.BitCount()) Failed = true;
+    if (b < bitCount) bit = dataBits.BitAt(b++);
+    cell = static_cast<std::uint8_t>(bit ? 1 ^ inverted : inverted);
+  };
+  // Two-column strips from the right edge, up and down in turn, stepping
+  // over the vertical timing column.
+  std::int32_t direction = -1;
+  std::int32_t y = n - 1;
+  for (std::int32_t x = n - 1; x > 0; x -= 2) {
+    if (x == 6) x = 5;
+    const auto right = static_cast<std::size_t>(x), left = right - 1;
+    const std::size_t rightPhase = right % TMaskUtil::kPeriod,
+                      leftPhase = left % TMaskUtil::kPeriod;
+    for (; y >= 0 && y < n; y += direction) {
+      const std::span<std::uint8_t> row = grid[static_cast<std::size_t>(y)];
+      const auto& inverted = maskCells[static_cast<std::size_t>(y % TMaskUtil::kPeriod)];
+      place(row[right], inverted[rightPhase]);
+      place(row[left], inverted[leftPhase]);
+    }
+    direction = -direction;
+    y += direction;
+  }
+  if (b != bitCount) Failed = true;
 }
 
 }  // namespace qr

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/qrcode/test_peers.h"
+
 namespace qr {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(TQRCodeGenerator, ANewGeneratorHoldsNoGrid) {
   generator.SetText(u"");
   generator.SetTextEncoding(qteAuto);
   generator.SetQuietZoneWidth(4);
-  EXPECT_EQ(generator.BuildCount(), 0);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 0);
   EXPECT_EQ(generator.RowCount(), 0);
 }
 
@@ -69,21 +71,21 @@ TEST(TQRCodeGenerator, EncodesOncePerChangeAndGivesTheSameGridForTheSameText) {
   TQRCodeGenerator generator;
   generator.SetText(kVersion1Text);
   generator.SetText(kVersion1Text);
-  EXPECT_EQ(generator.BuildCount(), 1);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 1);
   const T2DBooleanArray first = generator.DarkModules();
   generator.SetText(u"ANOTHER TEXT 123");
   EXPECT_NE(generator.DarkModules(), first);
   generator.SetText(kVersion1Text);
-  EXPECT_EQ(generator.BuildCount(), 3);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 3);
   EXPECT_EQ(generator.DarkModules(), first);
 
   generator.SetQuietZoneWidth(10);  // the quiet zone alone: encoded again, same modules
-  EXPECT_EQ(generator.BuildCount(), 4);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 4);
   EXPECT_EQ(generator.DarkModules(), first);
   EXPECT_EQ(generator.RowCount(), 21 + 20);
 
   generator.SetTextEncoding(qteLatin1);
-  EXPECT_EQ(generator.BuildCount(), 5);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 5);
   EXPECT_NE(generator.DarkModules(), first);  // byte mode now
 }
 
@@ -101,7 +103,7 @@ TEST(TQRCodeGenerator, NoSymbolLeavesALightGridOfTheQuietZoneAlone) {
 TEST(GenerateModules, AreTheSymbolColumnFirstAtLevelL) {
   const T2DBooleanArray modules = GenerateModules(u"0123456789", qteAuto);
   ASSERT_EQ(modules.size(), 21u);
-  for (const auto& column : modules) ASSERT_EQ(column.size(), 21u);
+  for (std::size_t x = 0; x < modules.size(); ++x) ASSERT_EQ(modules[x].size(), 21u);
   // Format bit 14 of level L is dark whatever the mask: cell (0, 8).
   EXPECT_TRUE(modules[0][8]);
   EXPECT_TRUE(modules[8][20]);

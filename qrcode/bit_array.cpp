@@ -1,59 +1,34 @@
 #include "qrcode/bit_array.h"
 
-#include <array>
 #include <cstddef>
 
 namespace qr {
 
-namespace {
+using bit_order::kReversedBytes;
 
-// Each byte with its bit order reversed. Bits are appended and packed most
-// significant first but stored least significant first, so whole groups of
-// bits cross between the two orders through this table.
-constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
-  std::array<std::uint8_t, 256> reversed{};
-  for (int byte = 0; byte < 256; ++byte) {
-    int mirror = 0;
-    for (int bit = 0; bit < 8; ++bit) mirror |= ((byte >> bit) & 1) << (7 - bit);
-    reversed[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(mirror);
-  }
-  return reversed;
-}();
-
-constexpr std::uint32_t Reversed(std::uint32_t value) {
-  return static_cast<std::uint32_t>(kReversedBytes[value & 0xFF]) << 24 |
-         static_cast<std::uint32_t>(kReversedBytes[(value >> 8) & 0xFF]) << 16 |
-         static_cast<std::uint32_t>(kReversedBytes[(value >> 16) & 0xFF]) << 8 |
-         kReversedBytes[value >> 24];
+void TBitArray::Grow(std::int32_t n) {
+  Words.resize(static_cast<std::size_t>((static_cast<std::int64_t>(n) + 31) / 32), 0);
 }
-static_assert(Reversed(0x00000001u) == 0x80000000u && Reversed(0x12345678u) == 0x1E6A2C48u);
 
-}  // namespace
-
-void TBitArray::ReserveBits(std::int32_t n) {
-  if (n > 32 * static_cast<std::int64_t>(Words.size())) {
-    Words.resize(static_cast<std::size_t>((static_cast<std::int64_t>(n) + 31) / 32), 0);
+std::uint64_t TBitArray::BitWindow(std::int32_t position) const {
+  assert(position >= 0);
+  if (position >= Count) return 0;
+  const auto first = static_cast<std::size_t>(position) / 32;
+  std::uint64_t window = 0;
+  // Up to three words hold the 64 bits; none past the storage.
+  for (std::size_t i = 0; i < 3 && first + i < Words.size(); ++i) {
+    const std::uint64_t word = Words[first + i];
+    const int at = 32 * static_cast<int>(i) - position % 32;
+    window |= at >= 0 ? (at < 64 ? word << at : 0) : word >> -at;
   }
+  const std::int32_t valid = Count - position;
+  return valid >= 64 ? window : window & ((std::uint64_t{1} << valid) - 1);
 }
 
 void TBitArray::PushBit(bool bit) {
   ReserveBits(Count + 1);
   if (bit) Words[static_cast<std::size_t>(Count) / 32] |= 1u << (Count % 32);
   ++Count;
-}
-
-void TBitArray::PushBits(std::uint32_t value, int n) {
-  assert(n >= 0 && n <= 32);
-  if (n == 0) return;
-  ReserveBits(Count + n);
-  const std::uint32_t low = n == 32 ? value : value & ((1u << n) - 1);
-  // The n bits in storage order, placed at Count; they may reach into the
-  // next word, which ReserveBits has made.
-  const std::uint64_t chunk = static_cast<std::uint64_t>(Reversed(low) >> (32 - n)) << (Count % 32);
-  const std::size_t word = static_cast<std::size_t>(Count) / 32;
-  Words[word] |= static_cast<std::uint32_t>(chunk);
-  if ((chunk >> 32) != 0) Words[word + 1] |= static_cast<std::uint32_t>(chunk >> 32);
-  Count += n;
 }
 
 void TBitArray::PushArray(const TBitArray& other) {
@@ -82,19 +57,21 @@ void TBitArray::XorInto(const TBitArray& other) {
   for (std::size_t i = 0; i < Words.size(); ++i) Words[i] ^= other.Words[i];
 }
 
-std::uint32_t TBitArray::StoredByteAt(std::int64_t position) const {
-  const auto word = static_cast<std::size_t>(position / 32);
-  const std::uint64_t low = word < Words.size() ? Words[word] : 0;
-  const std::uint64_t high = word + 1 < Words.size() ? Words[word + 1] : 0;
-  return static_cast<std::uint32_t>(((high << 32 | low) >> (position % 32)) & 0xFF);
-}
-
 void TBitArray::CopyToBytes(std::int32_t bitOffset, std::uint8_t* bytes, std::int32_t offset,
                             std::int32_t numBytes) const {
   assert(bitOffset >= 0 && offset >= 0 && numBytes >= 0);
+  // Held apart from the vector: a store into `bytes` might otherwise be
+  // taken to change it.
+  const std::uint32_t* const words = Words.data();
+  const std::size_t wordCount = Words.size();
   for (std::int32_t k = 0; k < numBytes; ++k) {
     const std::int64_t position = bitOffset + 8 * static_cast<std::int64_t>(k);
-    bytes[offset + k] = kReversedBytes[StoredByteAt(position)];
+    const auto word = static_cast<std::size_t>(position / 32);
+    const std::uint64_t low = word < wordCount ? words[word] : 0;
+    const std::uint64_t high = word + 1 < wordCount ? words[word + 1] : 0;
+    // The 8 stored bits from `position` on, the first as bit 0; 0 past the storage.
+    const auto stored = static_cast<std::size_t>(((high << 32 | low) >> (position % 32)) & 0xFF);
+    bytes[offset + k] = kReversedBytes[stored];
   }
 }
 

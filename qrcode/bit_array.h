@@ -3,11 +3,43 @@
 // significant bit of word 0. Bits at or above Count are always 0.
 #pragma once
 
+#include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qr {
+
+namespace bit_order {
+
+// Each byte with its bit order reversed. Bits are appended and packed most
+// significant first but stored least significant first, so whole groups of
+// bits cross between the two orders through this table.
+inline constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+  std::array<std::uint8_t, 256> reversed{};
+  for (int byte = 0; byte < 256; ++byte) {
+    int mirror = 0;
+    for (int bit = 0; bit < 8; ++bit) mirror |= ((byte >> bit) & 1) << (7 - bit);
+    reversed[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(mirror);
+  }
+  return reversed;
+}();
+
+// The low n bits of value (n from 1 to 32) in reverse order.
+constexpr std::uint32_t ReversedLow(std::uint32_t value, int n) {
+  if (n <= 8) return kReversedBytes[value & 0xFF] >> (8 - n);
+  const std::uint32_t reversed =
+      static_cast<std::uint32_t>(kReversedBytes[value & 0xFF]) << 24 |
+      static_cast<std::uint32_t>(kReversedBytes[(value >> 8) & 0xFF]) << 16 |
+      static_cast<std::uint32_t>(kReversedBytes[(value >> 16) & 0xFF]) << 8 |
+      kReversedBytes[value >> 24];
+  return reversed >> (32 - n);
+}
+static_assert(ReversedLow(0x12345678u, 32) == 0x1E6A2C48u && ReversedLow(0x6u, 3) == 0x3u &&
+              ReversedLow(0xF1u, 4) == 0x8u && ReversedLow(0x80000001u, 32) == 0x80000001u);
+
+}  // namespace bit_order
 
 class TBitArray {
  public:
@@ -22,9 +54,25 @@ class TBitArray {
     return (Words[static_cast<std::size_t>(i) / 32] >> (i % 32)) & 1u;
   }
 
+  // The 64 bits from `position` (0 or more) on, the bit at position + i as
+  // bit i of the result; positions at or above Count read 0.
+  std::uint64_t BitWindow(std::int32_t position) const;
+
   void PushBit(bool bit);
   // The low n bits of value (n from 0 to 32), the most significant first.
-  void PushBits(std::uint32_t value, int n);
+  void PushBits(std::uint32_t value, int n) {
+    assert(n >= 0 && n <= 32);
+    if (n == 0) return;
+    ReserveBits(Count + n);
+    // The n bits in storage order, placed at Count; they may reach into the
+    // next word, which ReserveBits has made.
+    const std::uint64_t chunk = static_cast<std::uint64_t>(bit_order::ReversedLow(value, n))
+                                << (Count % 32);
+    const std::size_t word = static_cast<std::size_t>(Count) / 32;
+    Words[word] |= static_cast<std::uint32_t>(chunk);
+    if ((chunk >> 32) != 0) Words[word + 1] |= static_cast<std::uint32_t>(chunk >> 32);
+    Count += n;
+  }
   void PushArray(const TBitArray& other);
   // Word by word over the whole storage; nothing happens when the two
   // arrays have storages of different lengths.
@@ -35,11 +83,12 @@ class TBitArray {
   void CopyToBytes(std::int32_t bitOffset, std::uint8_t* bytes, std::int32_t offset,
                    std::int32_t numBytes) const;
   // Makes room for n bits; the storage never shrinks.
-  void ReserveBits(std::int32_t n);
+  void ReserveBits(std::int32_t n) {
+    if (n > 32 * static_cast<std::int64_t>(Words.size())) Grow(n);
+  }
 
  private:
-  // The 8 stored bits from `position` on, the first as bit 0; 0 past the storage.
-  std::uint32_t StoredByteAt(std::int64_t position) const;
+  void Grow(std::int32_t n);
 
   std::vector<std::uint32_t> Words;
   std::int32_t Count = 0;

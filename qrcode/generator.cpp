@@ -12,13 +12,14 @@ T2DBooleanArray GenerateModules(const std::u16string& text, TQRTextEncoding enco
   const TByteMatrix* modules = result.Modules();
   if (modules == nullptr) return {};
   const auto n = static_cast<std::size_t>(modules->Width());
-  T2DBooleanArray dark(n, n);
-  const TMatrixRows<const std::uint8_t> grid = modules->Grid();
+  // Column after column: entry x * n + y is the cell in column x, row y.
+  std::vector<std::uint8_t> dark(n * n);
+  std::uint8_t* const columns = dark.data();
+  const std::uint8_t* const cells = modules->Grid()[0].data();  // row after row
   for (std::size_t y = 0; y < n; ++y) {
-    const std::span<const std::uint8_t> row = grid[y];
-    for (std::size_t x = 0; x < n; ++x) dark.Set(x, y, row[x] == 1);
+    for (std::size_t x = 0; x < n; ++x) columns[x * n + y] = cells[y * n + x] == 1 ? 1 : 0;
   }
-  return dark;
+  return T2DBooleanArray(n, n, std::move(dark));
 }
 
 void TQRCodeGenerator::SetText(const std::u16string& text) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qrcode/text_encoding.h"
@@ -37,6 +38,12 @@ class T2DBooleanArray {
   // `outer` arrays of `inner` values, all false.
   T2DBooleanArray(std::size_t outer, std::size_t inner)
       : values_(outer * inner, 0), outer_(outer), inner_(inner) {}
+  // `outer` arrays of `inner` values given one inner array after the
+  // other, nonzero for true.
+  T2DBooleanArray(std::size_t outer, std::size_t inner, std::vector<std::uint8_t> values)
+      : values_(std::move(values)), outer_(outer), inner_(inner) {
+    assert(values_.size() == outer * inner);
+  }
 
   std::size_t size() const { return outer_; }
   bool empty() const { return outer_ == 0; }

@@ -107,12 +107,13 @@ struct TMatrixLines {
   std::array<TLine<W>, 64 * W> rows{}, columns{};
 };
 
-// a[r] bit c and a[c] bit r trade places: a 64 x 64 block of bits turned
-// about its diagonal by swapping ever smaller off-diagonal blocks.
-void Transpose(std::uint64_t (&a)[64]) {
-  std::uint64_t m = 0x00000000FFFFFFFFULL;
-  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+// a[r] bit c and a[c] bit r trade places for r, c below `size` (32 or
+// 64): a block of bits turned about its diagonal by swapping ever smaller
+// off-diagonal blocks. Below 32 the high bits and a[32 ..] are left alone.
+void Transpose(std::uint64_t (&a)[64], int size) {
+  std::uint64_t m = size == 64 ? 0x00000000FFFFFFFFULL : 0x0000FFFF0000FFFFULL;
+  for (int j = size / 2; j != 0; j >>= 1, m ^= m << j) {
+    for (int k = 0; k < size; k = ((k | j) + 1) & ~j) {
       const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
       a[k] ^= t << j;
       a[k | j] ^= t;
@@ -122,18 +123,32 @@ void Transpose(std::uint64_t (&a)[64]) {
 
 template <int W>
 void ColumnsFromRows(TMatrixLines<W>& lines) {
+  // Lines of up to 32 cells turn in one 32 x 32 block.
+  const int size = W == 1 && std::max(lines.width, lines.height) <= 32 ? 32 : 64;
   std::uint64_t block[64];
   for (int bi = 0; bi < W; ++bi) {
     for (int bj = 0; bj < W; ++bj) {
-      for (int r = 0; r < 64; ++r) {
+      for (int r = 0; r < size; ++r) {
         block[r] = lines.rows[static_cast<std::size_t>(64 * bi + r)].w[bj];
       }
-      Transpose(block);
-      for (int c = 0; c < 64; ++c) {
+      Transpose(block, size);
+      for (int c = 0; c < size; ++c) {
         lines.columns[static_cast<std::size_t>(64 * bj + c)].w[bi] = block[c];
       }
     }
   }
+}
+
+// The chosen bit of eight cells, cell i as bit i: gathered by one
+// multiplication whose partial products never overlap.
+inline std::uint64_t EightCells(const std::uint8_t* cells, int bit) {
+  std::uint64_t bytes = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bytes, cells, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) bytes = bytes << 8 | cells[i];
+  }
+  return (((bytes >> bit) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
 }
 
 // The lines of the cells that have bit `bit` of their value set: bit 0 for
@@ -145,22 +160,20 @@ void ReadLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit
   lines.width = width;
   lines.height = static_cast<std::int32_t>(grid.size());
   for (std::size_t y = 0; y < grid.size(); ++y) {
-    const std::span<const std::uint8_t> row = grid[y];
+    const std::uint8_t* const row = grid[y].data();
     TLine<W>& line = lines.rows[y];
     std::int32_t x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Eight cells at a time: the chosen bit of each byte, gathered into
-      // one byte by a multiplication whose partial products never overlap.
-      for (; x + 8 <= width; x += 8) {
-        std::uint64_t cells;
-        std::memcpy(&cells, row.data() + x, 8);
-        const std::uint64_t bits =
-            (((cells >> bit) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
-        line.w[x / 64] |= bits << (x % 64);
+    for (; x + 8 <= width; x += 8) line.w[x / 64] |= EightCells(row + x, bit) << (x % 64);
+    if (x == width) continue;
+    if (width >= 8) {
+      // The last cells: the eight that end the row, those already read
+      // shifted out.
+      const std::uint64_t last = EightCells(row + width - 8, bit) >> (8 - (width - x));
+      line.w[x / 64] |= last << (x % 64);
+    } else {
+      for (; x < width; ++x) {
+        if ((row[x] >> bit) & 1) line.Flip(x);
       }
-    }
-    for (; x < width; ++x) {
-      if ((row[static_cast<std::size_t>(x)] >> bit) & 1) line.Flip(x);
     }
   }
   ColumnsFromRows(lines);

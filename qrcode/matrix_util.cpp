@@ -1,6 +1,7 @@
 #include "qrcode/matrix_util.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <span>
 
@@ -192,9 +193,7 @@ void TMatrixUtil::PlaceTimingPatterns(TByteMatrix& matrix) {
 }
 
 std::int32_t TMatrixUtil::SignificantBits(std::uint32_t value) {
-  std::int32_t bits = 0;
-  for (; value != 0; value >>= 1) ++bits;
-  return bits;
+  return static_cast<std::int32_t>(std::bit_width(value));
 }
 
 std::uint32_t TMatrixUtil::BchRemainder(std::uint32_t value, std::uint32_t generator) {
@@ -249,36 +248,69 @@ void TMatrixUtil::PlaceVersionInfo(std::int32_t version, TByteMatrix& matrix) {
 
 void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TByteMatrix& matrix) {
   assert(mask >= 0 && mask < 8 && matrix.Width() == matrix.Height());
-  const auto& maskCells = kMaskCells[static_cast<std::size_t>(mask)];
-  const T2DByteArray grid = matrix.Grid();
   const std::int32_t n = matrix.Width();
-  const std::int32_t bitCount = dataBits.BitCount();
-  std::int32_t b = 0;
+  assert(n <= 177);
+
+  // The bits wait in a local word, the next one lowest, topped up from the
+  // array whenever fewer than two are left: the stores into the cells then
+  // leave the reading alone. Past the data the word fills with 0, the
+  // remainder bits.
+  std::uint64_t pending = 0;
+  int pendingCount = 0;
+  std::int32_t taken = 0;  // bits moved into `pending` so far
+  const auto topUp = [&] {
+    pending |= dataBits.BitWindow(taken) << pendingCount;
+    taken += 64 - pendingCount;
+    pendingCount = 64;
+  };
   const auto place = [&](std::uint8_t& cell, std::uint8_t inverted) {
     if (cell != TByteMatrix::kUnset) return;
-    bool bit = false;  // remainder bits once the data have run out
-    if (b < bitCount) bit = dataBits.BitAt(b++);
-    cell = static_cast<std::uint8_t>(bit ? 1 ^ inverted : inverted);
+    cell = static_cast<std::uint8_t>(pending & 1) ^ inverted;
+    pending >>= 1;
+    --pendingCount;
   };
+
+  const auto& maskCells = kMaskCells[static_cast<std::size_t>(mask)];
+  std::array<std::uint8_t, 177> phaseOfRow;
+  for (std::int32_t y = 0; y < n; ++y) {
+    phaseOfRow[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(y % TMaskUtil::kPeriod);
+  }
   // Two-column strips from the right edge, up and down in turn, stepping
-  // over the vertical timing column.
+  // over the vertical timing column; in each row the right cell first.
+  const T2DByteArray grid = matrix.Grid();
   std::int32_t direction = -1;
   std::int32_t y = n - 1;
   for (std::int32_t x = n - 1; x > 0; x -= 2) {
     if (x == 6) x = 5;
     const auto right = static_cast<std::size_t>(x), left = right - 1;
-    const std::size_t rightPhase = right % TMaskUtil::kPeriod,
-                      leftPhase = left % TMaskUtil::kPeriod;
-    for (; y >= 0 && y < n; y += direction) {
-      const std::span<std::uint8_t> row = grid[static_cast<std::size_t>(y)];
-      const auto& inverted = maskCells[static_cast<std::size_t>(y % TMaskUtil::kPeriod)];
-      place(row[right], inverted[rightPhase]);
-      place(row[left], inverted[leftPhase]);
+    // The strip's two cells of each row phase: inverted or not, and where
+    // both take data, the pair of cells for each two next bits.
+    std::array<std::uint8_t, TMaskUtil::kPeriod> invertRight, invertLeft;
+    for (std::size_t phase = 0; phase < invertRight.size(); ++phase) {
+      invertRight[phase] = maskCells[phase][right % TMaskUtil::kPeriod];
+      invertLeft[phase] = maskCells[phase][left % TMaskUtil::kPeriod];
+    }
+    for (std::int32_t step = 0; step < n; ++step, y += direction) {
+      std::uint8_t* const row = grid[static_cast<std::size_t>(y)].data();
+      const std::size_t phase = phaseOfRow[static_cast<std::size_t>(y)];
+      if (pendingCount < 2) topUp();
+      if (row[right] == TByteMatrix::kUnset && row[left] == TByteMatrix::kUnset) {
+        // Most rows of a strip: both cells take data.
+        row[right] = static_cast<std::uint8_t>(pending & 1) ^ invertRight[phase];
+        row[left] = static_cast<std::uint8_t>((pending >> 1) & 1) ^ invertLeft[phase];
+        pending >>= 2;
+        pendingCount -= 2;
+      } else {
+        place(row[right], invertRight[phase]);
+        place(row[left], invertLeft[phase]);
+      }
     }
     direction = -direction;
-    y += direction;
+    y += direction;  // back onto the edge row
   }
-  if (b != bitCount) Failed = true;
+  // Every bit moved out of `pending` went into a cell of the region.
+  const std::int32_t cells = taken - pendingCount;
+  if (cells < dataBits.BitCount()) Failed = true;  // data bits left without a cell
 }
 
 }  // namespace qr

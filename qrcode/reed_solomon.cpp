@@ -45,6 +45,17 @@ constexpr auto kQrCodeGenerators = [] {
   return generators;
 }();
 
+static_assert(
+    [] {
+      for (std::size_t degree = 0; degree < kQrCodeGenerators.size(); ++degree) {
+        for (std::size_t j = 0; j < degree; ++j) {
+          if (kQrCodeGenerators[degree][j] < 0) return false;
+        }
+      }
+      return true;
+    }(),
+    "no QR code generator has a zero coefficient: the register's quick loop serves them all");
+
 }  // namespace
 
 TReedSolomonEncoder::TReedSolomonEncoder(TGenericGF& field) : codeField_(field) {}
@@ -87,20 +98,31 @@ void TReedSolomonEncoder::FillEcWords(TIntegerArray& words, std::int32_t ecCount
   // the remainder so far, highest power first; each data word, added to the
   // coefficient that leaves it, gives the multiple of the generator to take
   // off. The register ends as the remainder, zeros in front included.
-  const std::span<std::int32_t> remainder(words.data() + dataCount, ec);
-  std::fill(remainder.begin(), remainder.end(), 0);
+  std::int32_t* const remainder = words.data() + dataCount;
+  std::fill(remainder, remainder + ec, 0);
+  const std::int32_t* const power = powers.data();
+  const std::int32_t* const g = generator.data();
+  // A zero coefficient, which other fields' generators may have, adds nothing.
+  const bool zeroCoefficients =
+      std::find(generator.begin(), generator.end(), -1) != generator.end();
   for (std::int32_t i = 0; i < dataCount; ++i) {
     const std::int32_t word = words[static_cast<std::size_t>(i)];
     assert(word >= 0 && word < codeField_.FieldSize());
     const std::int32_t factor = word ^ remainder[0];
-    std::copy(remainder.begin() + 1, remainder.end(), remainder.begin());
-    remainder[ec - 1] = 0;
-    if (factor == 0) continue;
-    const std::int32_t factorLog = logs[static_cast<std::size_t>(factor)];
-    for (std::size_t j = 0; j < ec; ++j) {
-      if (generator[j] >= 0) {
-        remainder[j] ^= powers[static_cast<std::size_t>(generator[j] + factorLog)];
+    if (factor == 0) {
+      std::copy(remainder + 1, remainder + ec, remainder);
+      remainder[ec - 1] = 0;
+      continue;
+    }
+    const std::int32_t f = logs[static_cast<std::size_t>(factor)];
+    if (!zeroCoefficients) {
+      for (std::size_t j = 0; j + 1 < ec; ++j) remainder[j] = remainder[j + 1] ^ power[g[j] + f];
+      remainder[ec - 1] = power[g[ec - 1] + f];
+    } else {
+      for (std::size_t j = 0; j + 1 < ec; ++j) {
+        remainder[j] = remainder[j + 1] ^ (g[j] < 0 ? 0 : power[g[j] + f]);
       }
+      remainder[ec - 1] = g[ec - 1] < 0 ? 0 : power[g[ec - 1] + f];
     }
   }
 }

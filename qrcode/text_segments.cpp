@@ -85,6 +85,7 @@ TQRDataMode TEncoder::PickMode(const std::u16string& text, TQRTextEncoding& enco
 std::u16string TEncoder::KeepEncodable(const std::u16string& text, TQRDataMode mode,
                                        TQRTextEncoding encoding) {
   std::u16string kept;
+  kept.reserve(text.size());
   for (char16_t c : text) {
     bool keep = false;
     switch (mode) {
@@ -140,6 +141,7 @@ void TEncoder::PutAlphanumeric(const std::u16string& kept, TBitArray& bits) {
 
 TByteArray TEncoder::SegmentBytes(const std::u16string& kept, TQRTextEncoding encoding) {
   TByteArray bytes;
+  bytes.reserve(3 + 3 * kept.size());  // a code unit takes at most 3 bytes of UTF-8
   switch (encoding) {
     case qteLatin1:
       for (char16_t c : kept) bytes.push_back(static_cast<std::uint8_t>(c));

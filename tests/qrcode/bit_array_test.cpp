@@ -158,6 +158,24 @@ TEST(TBitArray, CopyToBytesFromEveryBitOffset) {
   }
 }
 
+TEST(TBitArray, BitWindowReadsSixtyFourBitsFromAnyPositionAndNothingPastCount) {
+  std::mt19937 random(4);
+  for (int length : {0, 1, 31, 64, 65, 150}) {
+    const std::string bits = RandomBits(random, length);
+    TBitArray array = FromText(bits);
+    array.ReserveBits(length + 100);  // room that holds no bits
+    for (int position = 0; position <= length + 70; ++position) {
+      const std::uint64_t window = array.BitWindow(position);
+      for (int i = 0; i < 64; ++i) {
+        const bool expected =
+            position + i < length && bits[static_cast<std::size_t>(position + i)] == '1';
+        ASSERT_EQ((window >> i) & 1, expected ? 1u : 0u)
+            << length << " bits, window at " << position << ", bit " << i;
+      }
+    }
+  }
+}
+
 TEST(TBitArray, ReserveBitsKeepsTheBitsAndLeavesTheRoomZero) {
   TBitArray array;
   array.PushBits(0xDEADBEEF, 32);

@@ -98,6 +98,19 @@ struct TLine {
   void Flip(std::int32_t x) { w[x / 64] ^= std::uint64_t{1} << (x % 64); }
 };
 
+// The masks that keep the rules inside a line of `length` cells: bit x of
+// validK where cell x + K is still in the line; fromFour from cell 4 on.
+template <int W>
+struct TLineMasks {
+  TLine<W> valid1, valid4, valid6, valid10, fromFour;
+};
+
+template <int W>
+TLineMasks<W> MasksFor(std::int32_t length) {
+  return {TLine<W>::Ones(length - 1), TLine<W>::Ones(length - 4), TLine<W>::Ones(length - 6),
+          TLine<W>::Ones(length - 10), ~TLine<W>::Ones(4)};
+}
+
 // A matrix as lines: bit x of Rows[y] and bit y of Columns[x] are cell
 // (x, y). Room for 64 * W lines each way, so that the rows turn into the
 // columns in whole 64 x 64 blocks; the lines past the extents stay light.
@@ -105,6 +118,14 @@ template <int W>
 struct TMatrixLines {
   std::int32_t width = 0, height = 0;
   std::array<TLine<W>, 64 * W> rows{}, columns{};
+  TLineMasks<W> rowMasks{}, columnMasks{};
+
+  void SetExtents(std::int32_t w, std::int32_t h) {
+    width = w;
+    height = h;
+    rowMasks = MasksFor<W>(w);
+    columnMasks = MasksFor<W>(h);
+  }
 };
 
 // a[r] bit c and a[c] bit r trade places for r, c below `size` (32 or
@@ -157,8 +178,7 @@ inline std::uint64_t EightCells(const std::uint8_t* cells, int bit) {
 template <int W>
 void ReadLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit,
                TMatrixLines<W>& lines) {
-  lines.width = width;
-  lines.height = static_cast<std::int32_t>(grid.size());
+  lines.SetExtents(width, static_cast<std::int32_t>(grid.size()));
   for (std::size_t y = 0; y < grid.size(); ++y) {
     const std::uint8_t* const row = grid[y].data();
     TLine<W>& line = lines.rows[y];
@@ -179,87 +199,246 @@ void ReadLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit
   ColumnsFromRows(lines);
 }
 
-// Rule 1 over `count` lines of `length` cells.
-template <int W>
-std::int32_t RunPoints(const TLine<W>* lines, std::int32_t count, std::int32_t length) {
-  const TLine<W> valid1 = TLine<W>::Ones(length - 1), valid4 = TLine<W>::Ones(length - 4);
-  std::int32_t points = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const TLine<W>& line = lines[i];
-    // Bit x of `five` where cells x .. x + 4 are equal: a run of L scores
-    // its L - 4 windows of five, and 2 more where the first of them begins.
-    const TLine<W> differs = (line ^ line.Next(1)) & valid1;
-    const TLine<W> five = ~(differs | differs.Next(1) | differs.Next(2) | differs.Next(3)) & valid4;
-    points += five.Count() + 2 * (five & ~five.Previous(1)).Count();
+// Sums the set bits of many words: each word's count by byte goes into
+// byte lanes, summed across when they could overflow and at the end.
+class TBitTally {
+ public:
+  template <int W>
+  void Add(const TLine<W>& line) {
+    for (int i = 0; i < W; ++i) AddWord(line.w[i]);
   }
-  return points;
+  std::int32_t Total() {
+    Flush();
+    return total_;
+  }
+
+ private:
+  void AddWord(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    lanes_ += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    if (++added_ == 31) Flush();  // a lane gains at most 8 a word and holds 255
+  }
+  void Flush() {
+    // Bytes added in pairs first: the eight lanes may sum past one byte.
+    const std::uint64_t pairs =
+        (lanes_ & 0x00FF00FF00FF00FFULL) + ((lanes_ >> 8) & 0x00FF00FF00FF00FFULL);
+    total_ += static_cast<std::int32_t>((pairs * 0x0001000100010001ULL) >> 48);
+    lanes_ = 0;
+    added_ = 0;
+  }
+
+  std::uint64_t lanes_ = 0;
+  int added_ = 0;
+  std::int32_t total_ = 0;
+};
+
+// Rule 1 in one line (or two, see TPairedLines): as many cells as the line
+// has points. Bit x of `five` where cells x .. x + 4 are equal; a run of L
+// has L - 4 of them, and with the two cells after the last of them, all
+// inside the run, it gives its L - 2 points.
+template <int W>
+TLine<W> RunPointCells(const TLine<W>& line, const TLineMasks<W>& masks) {
+  const TLine<W> differs = (line ^ line.Next(1)) & masks.valid1;
+  const TLine<W> five =
+      ~(differs | differs.Next(1) | differs.Next(2) | differs.Next(3)) & masks.valid4;
+  return five | five.Previous(1) | five.Previous(2);
 }
 
-// Rule 2 over the rows.
+// Rule 3 in one line (or two).
 template <int W>
-std::int32_t BlockPoints(const TMatrixLines<W>& lines) {
-  const TLine<W> valid1 = TLine<W>::Ones(lines.width - 1);
-  std::int32_t points = 0;
-  for (std::int32_t y = 0; y + 1 < lines.height; ++y) {
-    const TLine<W>& upper = lines.rows[static_cast<std::size_t>(y)];
-    const TLine<W>& lower = lines.rows[static_cast<std::size_t>(y + 1)];
-    const TLine<W> unequal = (upper ^ lower) | (upper ^ upper.Next(1)) | (lower ^ lower.Next(1));
-    points += 3 * (~unequal & valid1).Count();
-  }
-  return points;
+std::int32_t FinderLikePointsOf(const TLine<W>& line, const TLineMasks<W>& masks) {
+  // Bit x where cells x .. x + 6 read 1 0 1 1 1 0 1: 1 0 at x and at x + 4,
+  // 1 at x + 2, x + 3 and x + 6.
+  const TLine<W> darkLight = line & ~line.Next(1);
+  const TLine<W> pattern =
+      darkLight & darkLight.Next(4) & line.Next(2) & line.Next(3) & line.Next(6) & masks.valid6;
+  if (!pattern.Any()) return 0;
+  // Bit x of `dark4` where one of cells x .. x + 3 is dark. The four
+  // light cells must lie inside the line: after it when x + 10 is, or
+  // else before it when x - 4 is; both sides still score once.
+  const TLine<W> dark4 = line | line.Next(1) | line.Next(2) | line.Next(3);
+  const TLine<W> lightAfter = ~dark4.Next(7) & masks.valid10;
+  const TLine<W> lightBefore = ~dark4.Previous(4) & masks.fromFour;
+  return 40 * (pattern & (lightAfter | lightBefore)).Count();
 }
 
-// Rule 3 over `count` lines of `length` cells.
+// Rule 2 between two rows: the cells x of `valid` where the block of x and
+// x + 1 in both rows is of one colour, each worth 3 points.
 template <int W>
-std::int32_t FinderLikePoints(const TLine<W>* lines, std::int32_t count, std::int32_t length) {
-  const TLine<W> valid6 = TLine<W>::Ones(length - 6), valid10 = TLine<W>::Ones(length - 10);
-  const TLine<W> fromFour = ~TLine<W>::Ones(4);
-  std::int32_t points = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const TLine<W>& line = lines[i];
-    // Bit x where cells x .. x + 6 read 1 0 1 1 1 0 1.
-    const TLine<W> pattern = line & ~line.Next(1) & line.Next(2) & line.Next(3) & line.Next(4) &
-                             ~line.Next(5) & line.Next(6) & valid6;
-    if (!pattern.Any()) continue;
-    // Bit x of `dark4` where one of cells x .. x + 3 is dark. The four
-    // light cells must lie inside the line: after it when x + 10 is, or
-    // else before it when x - 4 is; both sides still score once.
-    const TLine<W> dark4 = line | line.Next(1) | line.Next(2) | line.Next(3);
-    const TLine<W> lightAfter = ~dark4.Next(7) & valid10;
-    const TLine<W> lightBefore = ~dark4.Previous(4) & fromFour;
-    points += 40 * (pattern & (lightAfter | lightBefore)).Count();
-  }
-  return points;
+TLine<W> BlockCells(const TLine<W>& upper, const TLine<W>& lower, const TLine<W>& valid) {
+  const TLine<W> unequal = (upper ^ lower) | (upper ^ upper.Next(1)) | (lower ^ lower.Next(1));
+  return ~unequal & valid;
 }
 
-// Rule 4.
-template <int W>
-std::int32_t BalancePoints(const TMatrixLines<W>& lines) {
-  std::int64_t dark = 0;
-  for (std::int32_t y = 0; y < lines.height; ++y) {
-    dark += lines.rows[static_cast<std::size_t>(y)].Count();
-  }
-  const std::int64_t total = static_cast<std::int64_t>(lines.width) * lines.height;
+std::int32_t BalancePointsOf(std::int64_t dark, std::int32_t width, std::int32_t height) {
+  const std::int64_t total = static_cast<std::int64_t>(width) * height;
   const std::int64_t off = 2 * dark - total;
   return static_cast<std::int32_t>(10 * ((off < 0 ? -off : off) * 10 / total));
 }
 
+// The rules over a matrix of TMatrixLines, one line to a TLine.
 template <int W>
-std::int32_t Penalty(const TMatrixLines<W>& lines) {
-  return RunPoints(lines.rows.data(), lines.height, lines.width) +
-         RunPoints(lines.columns.data(), lines.width, lines.height) + BlockPoints(lines) +
-         FinderLikePoints(lines.rows.data(), lines.height, lines.width) +
-         FinderLikePoints(lines.columns.data(), lines.width, lines.height) + BalancePoints(lines);
+std::int32_t RunPoints(const TMatrixLines<W>& lines, TLineDirection direction) {
+  const bool rows = direction == TLineDirection::Rows;
+  const TLineMasks<W>& masks = rows ? lines.rowMasks : lines.columnMasks;
+  const auto& each = rows ? lines.rows : lines.columns;
+  TBitTally points;
+  for (std::int32_t i = 0, count = rows ? lines.height : lines.width; i < count; ++i) {
+    points.Add(RunPointCells(each[static_cast<std::size_t>(i)], masks));
+  }
+  return points.Total();
 }
 
-// Calls score(words) with the fewest 64-bit words that hold a line of
-// `longest` cells, as a std::integral_constant.
-template <typename Score>
-std::int32_t WithLineWords(std::int32_t longest, Score score) {
+template <int W>
+std::int32_t FinderLikePoints(const TMatrixLines<W>& lines, TLineDirection direction) {
+  const bool rows = direction == TLineDirection::Rows;
+  const TLineMasks<W>& masks = rows ? lines.rowMasks : lines.columnMasks;
+  const auto& each = rows ? lines.rows : lines.columns;
+  std::int32_t points = 0;
+  for (std::int32_t i = 0, count = rows ? lines.height : lines.width; i < count; ++i) {
+    points += FinderLikePointsOf(each[static_cast<std::size_t>(i)], masks);
+  }
+  return points;
+}
+
+template <int W>
+std::int32_t BlockPoints(const TMatrixLines<W>& lines) {
+  const TLine<W>& valid = lines.rowMasks.valid1;
+  TBitTally blocks;
+  for (std::size_t y = 0; y + 1 < static_cast<std::size_t>(lines.height); ++y) {
+    blocks.Add(BlockCells(lines.rows[y], lines.rows[y + 1], valid));
+  }
+  return 3 * blocks.Total();
+}
+
+template <int W>
+std::int32_t BalancePoints(const TMatrixLines<W>& lines) {
+  TBitTally dark;
+  for (std::int32_t y = 0; y < lines.height; ++y) dark.Add(lines.rows[static_cast<std::size_t>(y)]);
+  return BalancePointsOf(dark.Total(), lines.width, lines.height);
+}
+
+// Lines of up to 32 cells, two to a word: line 2i in the low half of word
+// i, line 2i + 1 in the high half, so that one pass of the rules scores
+// two lines. The rules see the two halves apart: each reads at most ten
+// cells on, and the masks end every reading inside its own half.
+struct TPairedLines {
+  std::int32_t width = 0, height = 0;
+  // One word more than the lines fill: the row below the last reads light.
+  std::array<TLine<1>, 17> rows{}, columns{};
+  // For a word of two lines, and for a last word that holds one.
+  TLineMasks<1> rowPair{}, rowSingle{}, columnPair{}, columnSingle{};
+};
+
+// The masks of `length` in the low half, and in the high half too when it
+// holds a line.
+TLineMasks<1> PairMasksFor(std::int32_t length, bool highHalf) {
+  const TLineMasks<1> low = MasksFor<1>(length);
+  const auto both = [highHalf](TLine<1> half) {
+    half.w[0] &= 0xFFFFFFFFULL;
+    if (highHalf) half.w[0] |= half.w[0] << 32;
+    return half;
+  };
+  TLineMasks<1> masks = {both(low.valid1), both(low.valid4), both(low.valid6), both(low.valid10),
+                         low.fromFour};
+  masks.fromFour.w[0] &= ~(std::uint64_t{0xF} << 32);
+  return masks;
+}
+
+TPairedLines Paired(const TMatrixLines<1>& lines) {
+  assert(lines.width <= 32 && lines.height <= 32);
+  TPairedLines paired;
+  paired.width = lines.width;
+  paired.height = lines.height;
+  for (std::size_t i = 0; i < 16; ++i) {
+    paired.rows[i].w[0] = lines.rows[2 * i].w[0] | lines.rows[2 * i + 1].w[0] << 32;
+    paired.columns[i].w[0] = lines.columns[2 * i].w[0] | lines.columns[2 * i + 1].w[0] << 32;
+  }
+  paired.rowPair = PairMasksFor(lines.width, true);
+  paired.rowSingle = PairMasksFor(lines.width, false);
+  paired.columnPair = PairMasksFor(lines.height, true);
+  paired.columnSingle = PairMasksFor(lines.height, false);
+  return paired;
+}
+
+// Calls visit(word, masks) for each word of `count` paired lines.
+template <typename Visit>
+void ForEachPair(const std::array<TLine<1>, 17>& words, std::int32_t count,
+                 const TLineMasks<1>& pair, const TLineMasks<1>& single, Visit visit) {
+  for (std::int32_t i = 0; 2 * i < count; ++i) {
+    visit(words[static_cast<std::size_t>(i)], 2 * i + 1 < count ? pair : single);
+  }
+}
+
+template <typename Visit>
+void ForEachPair(const TPairedLines& lines, TLineDirection direction, Visit visit) {
+  if (direction == TLineDirection::Rows) {
+    ForEachPair(lines.rows, lines.height, lines.rowPair, lines.rowSingle, visit);
+  } else {
+    ForEachPair(lines.columns, lines.width, lines.columnPair, lines.columnSingle, visit);
+  }
+}
+
+std::int32_t RunPoints(const TPairedLines& lines, TLineDirection direction) {
+  TBitTally points;
+  ForEachPair(lines, direction, [&points](const TLine<1>& line, const TLineMasks<1>& masks) {
+    points.Add(RunPointCells(line, masks));
+  });
+  return points.Total();
+}
+
+std::int32_t FinderLikePoints(const TPairedLines& lines, TLineDirection direction) {
+  std::int32_t points = 0;
+  ForEachPair(lines, direction, [&points](const TLine<1>& line, const TLineMasks<1>& masks) {
+    points += FinderLikePointsOf(line, masks);
+  });
+  return points;
+}
+
+std::int32_t BlockPoints(const TPairedLines& lines) {
+  // Word i holds rows 2i and 2i + 1; beside it the word of rows 2i + 1 and
+  // 2i + 2, so that one pass takes the blocks of both pairs of rows.
+  const std::uint64_t valid = lines.rowSingle.valid1.w[0];
+  TBitTally blocks;
+  for (std::size_t i = 0; 2 * i + 1 < static_cast<std::size_t>(lines.height); ++i) {
+    TLine<1> lower;
+    lower.w[0] = lines.rows[i].w[0] >> 32 | lines.rows[i + 1].w[0] << 32;
+    TLine<1> pairs;
+    pairs.w[0] = valid | (2 * i + 2 < static_cast<std::size_t>(lines.height) ? valid << 32 : 0);
+    blocks.Add(BlockCells(lines.rows[i], lower, pairs));
+  }
+  return 3 * blocks.Total();
+}
+
+std::int32_t BalancePoints(const TPairedLines& lines) {
+  TBitTally dark;
+  for (const TLine<1>& pair : lines.rows) dark.Add(pair);
+  return BalancePointsOf(dark.Total(), lines.width, lines.height);
+}
+
+template <typename Lines>
+std::int32_t Penalty(const Lines& lines) {
+  return RunPoints(lines, TLineDirection::Rows) + RunPoints(lines, TLineDirection::Columns) +
+         BlockPoints(lines) + FinderLikePoints(lines, TLineDirection::Rows) +
+         FinderLikePoints(lines, TLineDirection::Columns) + BalancePoints(lines);
+}
+
+// The lines of the cells of `grid` that have bit `bit` set (see ReadLines),
+// in the form for lines of `longest` cells, given to use(lines).
+template <typename Use>
+std::int32_t WithLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit, Use use) {
+  const std::int32_t longest = std::max(width, static_cast<std::int32_t>(grid.size()));
   assert(longest >= 1 && longest <= kMaxSide);
-  if (longest <= 64) return score(std::integral_constant<int, 1>{});
-  if (longest <= 128) return score(std::integral_constant<int, 2>{});
-  return score(std::integral_constant<int, 3>{});
+  const auto read = [&](auto words) {
+    TMatrixLines<decltype(words)::value> lines;
+    ReadLines(grid, width, bit, lines);
+    return lines;
+  };
+  if (longest <= 32) return use(Paired(read(std::integral_constant<int, 1>{})));
+  if (longest <= 64) return use(read(std::integral_constant<int, 1>{}));
+  if (longest <= 128) return use(read(std::integral_constant<int, 2>{}));
+  return use(read(std::integral_constant<int, 3>{}));
 }
 
 [[maybe_unused]] bool EveryCellLightOrDark(TMatrixRows<const std::uint8_t> grid) {
@@ -275,14 +454,9 @@ std::int32_t WithLineWords(std::int32_t longest, Score score) {
 // symbol or a part of one: 1 to 177 cells each way, every cell 0 or 1.
 template <typename Score>
 std::int32_t ScoreMatrix(const TByteMatrix& matrix, Score score) {
-  assert(matrix.Width() >= 1 && matrix.Height() >= 1 && matrix.Height() <= kMaxSide);
-  const TMatrixRows<const std::uint8_t> grid = matrix.Grid();
-  assert(EveryCellLightOrDark(grid));
-  return WithLineWords(std::max(matrix.Width(), matrix.Height()), [&](auto words) {
-    TMatrixLines<decltype(words)::value> lines;
-    ReadLines(grid, matrix.Width(), 0, lines);
-    return score(lines);
-  });
+  assert(matrix.Width() >= 1 && matrix.Height() >= 1);
+  assert(EveryCellLightOrDark(matrix.Grid()));
+  return WithLines(matrix.Grid(), matrix.Width(), 0, score);
 }
 
 // Where each mask inverts, as lines by phase (TMaskUtil::kPeriod): bit x
@@ -314,6 +488,58 @@ constexpr TMaskLines kMaskLines = [] {
 // The mask the choice tries last, whose layout the scratch keeps.
 constexpr std::int32_t kLastMask = 7;
 
+// The lines of the symbol under `mask`, from those under the last mask:
+// the two masks' difference over the encoding region.
+template <int W>
+void ChangeMask(const TMatrixLines<W>& last, const TMatrixLines<W>& region, std::int32_t mask,
+                TMatrixLines<W>& trial) {
+  const auto& rowMasks = kMaskLines.rows[static_cast<std::size_t>(mask)];
+  const auto& columnMasks = kMaskLines.columns[static_cast<std::size_t>(mask)];
+  const auto& lastRowMasks = kMaskLines.rows[kLastMask];
+  const auto& lastColumnMasks = kMaskLines.columns[kLastMask];
+  for (std::int32_t i = 0; i < last.width; ++i) {
+    const auto line = static_cast<std::size_t>(i);
+    const auto phase = static_cast<std::size_t>(i % TMaskUtil::kPeriod);
+    trial.rows[line] = last.rows[line] ^ (region.rows[line] & (TLine<W>::From(rowMasks[phase]) ^
+                                                              TLine<W>::From(lastRowMasks[phase])));
+    trial.columns[line] =
+        last.columns[line] ^ (region.columns[line] & (TLine<W>::From(columnMasks[phase]) ^
+                                                      TLine<W>::From(lastColumnMasks[phase])));
+  }
+}
+
+template <int W>
+void FlipCell(TMatrixLines<W>& lines, std::int32_t x, std::int32_t y) {
+  lines.rows[static_cast<std::size_t>(y)].Flip(x);
+  lines.columns[static_cast<std::size_t>(x)].Flip(y);
+}
+
+void ChangeMask(const TPairedLines& last, const TPairedLines& region, std::int32_t mask,
+                TPairedLines& trial) {
+  // Word i holds lines 2i and 2i + 1, whose phases are 2 (i % 6) and one more.
+  const auto change = [mask](const std::array<TWords, TMaskUtil::kPeriod>& masks,
+                             const std::array<TWords, TMaskUtil::kPeriod>& lastMasks,
+                             std::size_t phase) {
+    return ((masks[phase][0] ^ lastMasks[phase][0]) & 0xFFFFFFFFULL) |
+           ((masks[phase + 1][0] ^ lastMasks[phase + 1][0]) << 32);
+  };
+  const auto& rowMasks = kMaskLines.rows[static_cast<std::size_t>(mask)];
+  const auto& columnMasks = kMaskLines.columns[static_cast<std::size_t>(mask)];
+  for (std::size_t i = 0; 2 * i < static_cast<std::size_t>(last.width); ++i) {
+    const std::size_t phase = 2 * (i % (TMaskUtil::kPeriod / 2));
+    trial.rows[i].w[0] = last.rows[i].w[0] ^ (region.rows[i].w[0] &
+                                              change(rowMasks, kMaskLines.rows[kLastMask], phase));
+    trial.columns[i].w[0] =
+        last.columns[i].w[0] ^
+        (region.columns[i].w[0] & change(columnMasks, kMaskLines.columns[kLastMask], phase));
+  }
+}
+
+void FlipCell(TPairedLines& lines, std::int32_t x, std::int32_t y) {
+  lines.rows[static_cast<std::size_t>(y / 2)].Flip(x + 32 * (y % 2));
+  lines.columns[static_cast<std::size_t>(x / 2)].Flip(y + 32 * (x % 2));
+}
+
 std::uint32_t FormatWord(const TErrorCorrectionLevel& level, std::int32_t mask) {
   TBitArray bits;
   TMatrixUtil().FormatInfoBits(level, mask, bits);
@@ -322,48 +548,29 @@ std::uint32_t FormatWord(const TErrorCorrectionLevel& level, std::int32_t mask) 
   return word;
 }
 
-template <int W>
-std::int32_t PickMaskOnLines(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
-                             std::int32_t version, TByteMatrix& scratch) {
-  const std::int32_t n = scratch.Width();
-  // One layout serves the eight trials: that of the last mask, which the
-  // scratch is to keep. Every other mask's symbol differs from it in the
-  // encoding region, by the two masks' difference, and in the format cells.
-  TMatrixUtil builder;
-  builder.LayOutAllButData(level, version, kLastMask, scratch);
-  TMatrixLines<W> region;
-  ReadLines(std::as_const(scratch).Grid(), n, 1, region);
-  builder.PlaceDataBits(dataBits, kLastMask, scratch);
-  TMatrixLines<W> last;
-  ReadLines(std::as_const(scratch).Grid(), n, 0, last);
-
+// The eight trials on lines of the form of `region` and `last`, the lines
+// of the encoding region and of the symbol under the last mask.
+template <typename Lines>
+std::int32_t PickMaskOnLines(const Lines& region, const Lines& last,
+                             const TErrorCorrectionLevel& level) {
+  const std::int32_t n = last.width;
+  // The format cells of every copy: a mask changes those of its bits that
+  // differ from the last mask's.
+  TCellPosition formatCells[15][2];
+  for (std::int32_t k = 0; k < 15; ++k) {
+    for (int copy = 0; copy < 2; ++copy) {
+      formatCells[k][copy] = TMatrixUtil::FormatInfoCell(k, copy, n);
+    }
+  }
   const std::uint32_t lastFormat = FormatWord(level, kLastMask);
   std::int32_t penalties[8];
-  TMatrixLines<W> trial;
-  trial.width = trial.height = n;
+  Lines trial = last;
   for (std::int32_t mask = 0; mask < 8; ++mask) {
-    const auto& rowMasks = kMaskLines.rows[static_cast<std::size_t>(mask)];
-    const auto& columnMasks = kMaskLines.columns[static_cast<std::size_t>(mask)];
-    const auto& lastRowMasks = kMaskLines.rows[kLastMask];
-    const auto& lastColumnMasks = kMaskLines.columns[kLastMask];
-    for (std::int32_t i = 0; i < n; ++i) {
-      const auto line = static_cast<std::size_t>(i);
-      const auto phase = static_cast<std::size_t>(i % TMaskUtil::kPeriod);
-      trial.rows[line] = last.rows[line] ^
-                         (region.rows[line] &
-                          (TLine<W>::From(rowMasks[phase]) ^ TLine<W>::From(lastRowMasks[phase])));
-      trial.columns[line] =
-          last.columns[line] ^ (region.columns[line] & (TLine<W>::From(columnMasks[phase]) ^
-                                                        TLine<W>::From(lastColumnMasks[phase])));
-    }
+    ChangeMask(last, region, mask, trial);
     const std::uint32_t formatChange = FormatWord(level, mask) ^ lastFormat;
     for (std::int32_t k = 0; k < 15; ++k) {
       if ((formatChange >> k & 1u) == 0) continue;
-      for (int copy = 0; copy < 2; ++copy) {
-        const TCellPosition cell = TMatrixUtil::FormatInfoCell(k, copy, n);
-        trial.rows[static_cast<std::size_t>(cell.y)].Flip(cell.x);
-        trial.columns[static_cast<std::size_t>(cell.x)].Flip(cell.y);
-      }
+      for (const TCellPosition& cell : formatCells[k]) FlipCell(trial, cell.x, cell.y);
     }
     penalties[mask] = Penalty(trial);
   }
@@ -378,11 +585,8 @@ std::int32_t TEncoder::RunPenalty(const TByteMatrix& matrix) {
 }
 
 std::int32_t TEncoder::RunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction) {
-  return ScoreMatrix(matrix, [direction](const auto& lines) {
-    return direction == TLineDirection::Rows
-               ? RunPoints(lines.rows.data(), lines.height, lines.width)
-               : RunPoints(lines.columns.data(), lines.width, lines.height);
-  });
+  return ScoreMatrix(matrix,
+                     [direction](const auto& lines) { return RunPoints(lines, direction); });
 }
 
 std::int32_t TEncoder::BlockPenalty(const TByteMatrix& matrix) {
@@ -391,8 +595,8 @@ std::int32_t TEncoder::BlockPenalty(const TByteMatrix& matrix) {
 
 std::int32_t TEncoder::FinderLikePenalty(const TByteMatrix& matrix) {
   return ScoreMatrix(matrix, [](const auto& lines) {
-    return FinderLikePoints(lines.rows.data(), lines.height, lines.width) +
-           FinderLikePoints(lines.columns.data(), lines.width, lines.height);
+    return FinderLikePoints(lines, TLineDirection::Rows) +
+           FinderLikePoints(lines, TLineDirection::Columns);
   });
 }
 
@@ -408,8 +612,22 @@ std::int32_t TEncoder::PickMask(const TBitArray& dataBits, const TErrorCorrectio
                                 std::int32_t version, TByteMatrix& scratch) {
   assert(version >= 1 && version <= 40);
   assert(scratch.Width() == 4 * version + 17 && scratch.Height() == scratch.Width());
-  return WithLineWords(scratch.Width(), [&](auto words) {
-    return PickMaskOnLines<decltype(words)::value>(dataBits, level, version, scratch);
+  // One layout serves the eight trials: that of the last mask, which the
+  // scratch is to keep. Every other mask's symbol differs from it in the
+  // encoding region, by the two masks' difference, and in the format cells.
+  TMatrixUtil builder;
+  builder.LayOutAllButData(level, version, kLastMask, scratch);
+  const TByteMatrix& laidOut = scratch;
+  return WithLines(laidOut.Grid(), laidOut.Width(), 1, [&](const auto& region) {
+    builder.PlaceDataBits(dataBits, kLastMask, scratch);
+    return WithLines(laidOut.Grid(), laidOut.Width(), 0, [&](const auto& last) -> std::int32_t {
+      if constexpr (std::is_same_v<decltype(region), decltype(last)>) {
+        return PickMaskOnLines(region, last, level);
+      } else {
+        assert(false && "one size, one form of lines");
+        return -1;
+      }
+    });
   });
 }
 

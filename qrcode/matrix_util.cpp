@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <span>
 
 namespace qr {
@@ -50,20 +51,49 @@ constexpr std::int32_t kFormatInfoPositions[15][2] = {
     {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
 };
 
-// Where each mask inverts, by row and column phase: the mask conditions
+// Where each mask inverts, by column phase and row phase: the conditions
 // of TMaskUtil read once per cell from here instead of worked out.
 constexpr auto kMaskCells = [] {
   constexpr auto kPeriod = static_cast<std::size_t>(TMaskUtil::kPeriod);
   std::array<std::array<std::array<std::uint8_t, kPeriod>, kPeriod>, 8> cells{};
   for (std::int32_t mask = 0; mask < 8; ++mask) {
-    for (std::int32_t y = 0; y < TMaskUtil::kPeriod; ++y) {
-      for (std::int32_t x = 0; x < TMaskUtil::kPeriod; ++x) {
-        cells[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)]
-             [static_cast<std::size_t>(x)] = TMaskUtil::MaskCondition(mask, x, y) ? 1 : 0;
+    for (std::int32_t x = 0; x < TMaskUtil::kPeriod; ++x) {
+      for (std::int32_t y = 0; y < TMaskUtil::kPeriod; ++y) {
+        cells[static_cast<std::size_t>(mask)][static_cast<std::size_t>(x)]
+             [static_cast<std::size_t>(y)] = TMaskUtil::MaskCondition(mask, x, y) ? 1 : 0;
       }
     }
   }
   return cells;
+}();
+
+// Two cells side by side, read or written as one 16-bit word: the left
+// cell at the lower address.
+constexpr std::uint16_t CellPair(std::uint8_t left, std::uint8_t right) {
+  return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(left | right << 8)
+                                                    : static_cast<std::uint16_t>(left << 8 | right);
+}
+
+constexpr std::uint16_t kBothUnset = CellPair(TByteMatrix::kUnset, TByteMatrix::kUnset);
+
+// The pair for the next two bits b: the first (bit 0) goes right.
+constexpr std::array<std::uint16_t, 4> kSpreadPair = {CellPair(0, 0), CellPair(0, 1),
+                                                      CellPair(1, 0), CellPair(1, 1)};
+
+// The mask conditions of a pair of cells by the right cell's column phase
+// and the row phase.
+constexpr auto kMaskPairs = [] {
+  constexpr auto kPeriod = static_cast<std::size_t>(TMaskUtil::kPeriod);
+  std::array<std::array<std::array<std::uint16_t, kPeriod>, kPeriod>, 8> pairs{};
+  for (std::size_t mask = 0; mask < 8; ++mask) {
+    for (std::size_t right = 0; right < kPeriod; ++right) {
+      const std::size_t left = (right + kPeriod - 1) % kPeriod;
+      for (std::size_t y = 0; y < kPeriod; ++y) {
+        pairs[mask][right][y] = CellPair(kMaskCells[mask][left][y], kMaskCells[mask][right][y]);
+      }
+    }
+  }
+  return pairs;
 }();
 
 static_assert(
@@ -277,40 +307,43 @@ void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TB
   }
   // Two-column strips from the right edge, up and down in turn, stepping
   // over the vertical timing column; in each row the right cell first.
-  const T2DByteArray grid = matrix.Grid();
+  std::uint8_t* const cells = matrix.Grid()[0].data();  // row after row
   std::int32_t direction = -1;
   std::int32_t y = n - 1;
   for (std::int32_t x = n - 1; x > 0; x -= 2) {
     if (x == 6) x = 5;
     const auto right = static_cast<std::size_t>(x), left = right - 1;
-    // The strip's two cells of each row phase: inverted or not, and where
-    // both take data, the pair of cells for each two next bits.
-    std::array<std::uint8_t, TMaskUtil::kPeriod> invertRight, invertLeft;
-    for (std::size_t phase = 0; phase < invertRight.size(); ++phase) {
-      invertRight[phase] = maskCells[phase][right % TMaskUtil::kPeriod];
-      invertLeft[phase] = maskCells[phase][left % TMaskUtil::kPeriod];
-    }
-    for (std::int32_t step = 0; step < n; ++step, y += direction) {
-      std::uint8_t* const row = grid[static_cast<std::size_t>(y)].data();
+    // The strip's two cells by row phase, one at a time and both together.
+    const auto& invertRight = maskCells[right % TMaskUtil::kPeriod];
+    const auto& invertLeft = maskCells[left % TMaskUtil::kPeriod];
+    const auto& invertPair = kMaskPairs[static_cast<std::size_t>(mask)][right % TMaskUtil::kPeriod];
+    // Integer offsets, not pointers: the strip's last step goes past the rows.
+    std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * n + static_cast<std::ptrdiff_t>(left);
+    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(direction) * n;
+    for (std::int32_t step = 0; step < n; ++step, y += direction, offset += rowStep) {
+      std::uint8_t* const row = cells + offset;
       const std::size_t phase = phaseOfRow[static_cast<std::size_t>(y)];
       if (pendingCount < 2) topUp();
-      if (row[right] == TByteMatrix::kUnset && row[left] == TByteMatrix::kUnset) {
-        // Most rows of a strip: both cells take data.
-        row[right] = static_cast<std::uint8_t>(pending & 1) ^ invertRight[phase];
-        row[left] = static_cast<std::uint8_t>((pending >> 1) & 1) ^ invertLeft[phase];
+      std::uint16_t pair;
+      std::memcpy(&pair, row, 2);
+      if (pair == kBothUnset) {
+        // Most rows of a strip: both cells take data, the first bit the
+        // right cell.
+        const std::uint16_t bits = kSpreadPair[pending & 3] ^ invertPair[phase];
+        std::memcpy(row, &bits, 2);
         pending >>= 2;
         pendingCount -= 2;
       } else {
-        place(row[right], invertRight[phase]);
-        place(row[left], invertLeft[phase]);
+        place(row[1], invertRight[phase]);
+        place(row[0], invertLeft[phase]);
       }
     }
     direction = -direction;
     y += direction;  // back onto the edge row
   }
   // Every bit moved out of `pending` went into a cell of the region.
-  const std::int32_t cells = taken - pendingCount;
-  if (cells < dataBits.BitCount()) Failed = true;  // data bits left without a cell
+  const std::int32_t placed = taken - pendingCount;
+  if (placed < dataBits.BitCount()) Failed = true;  // data bits left without a cell
 }
 
 }  // namespace qr

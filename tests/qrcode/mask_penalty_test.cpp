@@ -109,6 +109,10 @@ TEST(MaskPenalty, AddsTheFourRulesWithoutWeights) {
   // blocks 9 (the last four cells of both rows); 40 for the pattern with
   // its light cells after it; 5 dark of 22 is 5 whole steps off half: 50.
   EXPECT_EQ(TEncoder::MaskPenalty(Matrix({"10111010000", "00000000000"})), 9 + 9 + 40 + 50);
+  // Sums past what a byte holds: every row and column a run of the side,
+  // every 2 x 2 a block.
+  EXPECT_EQ(TEncoder::MaskPenalty(Uniform(32, 32, false)), 2 * 32 * 30 + 3 * 31 * 31 + 100);
+  EXPECT_EQ(TEncoder::MaskPenalty(Uniform(177, 177, true)), 2 * 177 * 175 + 3 * 176 * 176 + 100);
 }
 
 // Matrices of every kind the rules meet: random ones of any size and
@@ -116,9 +120,12 @@ TEST(MaskPenalty, AddsTheFourRulesWithoutWeights) {
 std::vector<TByteMatrix> MatricesToScore() {
   std::mt19937 random(17);
   std::vector<TByteMatrix> matrices;
-  const std::pair<int, int> sizes[] = {{1, 1},   {1, 40},    {40, 1},    {7, 11},
-                                       {21, 21}, {63, 65},   {64, 64},   {65, 63},
-                                       {100, 3}, {128, 129}, {177, 177}, {150, 177}};
+  // Up to 32 cells each way two lines share a word, from 33 on one line
+  // takes one, two or three words.
+  const std::pair<int, int> sizes[] = {
+      {1, 1},   {2, 2},   {5, 6},   {6, 5},    {1, 32},   {32, 1},   {7, 11},   {21, 21},
+      {31, 32}, {32, 31}, {32, 32}, {33, 32},  {32, 33},  {1, 40},   {40, 1},   {63, 65},
+      {64, 64}, {65, 63}, {100, 3}, {128, 129}, {177, 177}, {150, 177}};
   for (const auto& [width, height] : sizes) {
     for (unsigned density : {2u, 10u, 50u, 90u, 98u}) {
       TByteMatrix matrix(width, height);

@@ -1,13 +1,48 @@
 #include "qrcode/bit_array.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace qr {
 
 using bit_order::kReversedBytes;
 
+TBitArray::TWordStore& TBitArray::TWordStore::operator=(const TWordStore& other) {
+  if (this == &other) return *this;
+  size_ = 1;
+  resize(other.size_);
+  std::copy(other.data(), other.data() + other.size_, data());
+  return *this;
+}
+
+TBitArray::TWordStore& TBitArray::TWordStore::operator=(TWordStore&& other) noexcept {
+  if (this == &other) return *this;
+  heap_ = std::move(other.heap_);
+  inline_ = other.inline_;
+  size_ = other.size_;
+  capacity_ = other.capacity_;
+  // What is left is a new store: one word, 0, in place.
+  other.inline_ = {};
+  other.size_ = 1;
+  other.capacity_ = kInPlace;
+  return *this;
+}
+
+void TBitArray::TWordStore::resize(std::size_t n) {
+  if (n <= size_) return;
+  if (n > capacity_) {
+    const std::size_t capacity = std::max(n, 2 * capacity_);
+    auto words = std::make_unique<std::uint32_t[]>(capacity);
+    std::copy(data(), data() + size_, words.get());
+    heap_ = std::move(words);
+    capacity_ = capacity;
+  }
+  std::fill(data() + size_, data() + n, 0);
+  size_ = n;
+}
+
 void TBitArray::Grow(std::int32_t n) {
-  Words.resize(static_cast<std::size_t>((static_cast<std::int64_t>(n) + 31) / 32), 0);
+  Words.resize(static_cast<std::size_t>((static_cast<std::int64_t>(n) + 31) / 32));
 }
 
 std::uint64_t TBitArray::BitWindow(std::int32_t position) const {

@@ -7,7 +7,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <utility>
 
 namespace qr {
 
@@ -43,7 +44,17 @@ static_assert(ReversedLow(0x12345678u, 32) == 0x1E6A2C48u && ReversedLow(0x6u, 3
 
 class TBitArray {
  public:
-  TBitArray() : Words(1, 0) {}
+  TBitArray() = default;
+  TBitArray(const TBitArray&) = default;
+  TBitArray& operator=(const TBitArray&) = default;
+  // The array moved from is left new: no bits, one word.
+  TBitArray(TBitArray&& other) noexcept
+      : Words(std::move(other.Words)), Count(std::exchange(other.Count, 0)) {}
+  TBitArray& operator=(TBitArray&& other) noexcept {
+    Words = std::move(other.Words);
+    Count = std::exchange(other.Count, 0);
+    return *this;
+  }
 
   std::int32_t BitCount() const { return Count; }
   // Whole bytes, rounded up.
@@ -88,9 +99,43 @@ class TBitArray {
   }
 
  private:
+  // A growable array of words, one word 0 to begin with, that keeps up to
+  // two words in place: most arrays of a symbol are that short (the format
+  // and version information, the mode indicator) and need no allocation.
+  class TWordStore {
+   public:
+    TWordStore() = default;
+    TWordStore(const TWordStore& other) { *this = other; }
+    TWordStore(TWordStore&& other) noexcept { *this = std::move(other); }
+    TWordStore& operator=(const TWordStore& other);
+    TWordStore& operator=(TWordStore&& other) noexcept;
+    ~TWordStore() = default;
+
+    std::size_t size() const { return size_; }
+    std::uint32_t* data() { return heap_ ? heap_.get() : inline_.data(); }
+    const std::uint32_t* data() const { return heap_ ? heap_.get() : inline_.data(); }
+    std::uint32_t& operator[](std::size_t i) {
+      assert(i < size_);
+      return data()[i];
+    }
+    std::uint32_t operator[](std::size_t i) const {
+      assert(i < size_);
+      return data()[i];
+    }
+    // Grows to n words, the new ones 0; never shrinks.
+    void resize(std::size_t n);
+
+   private:
+    static constexpr std::size_t kInPlace = 2;
+    std::unique_ptr<std::uint32_t[]> heap_;  // once the words outgrow inline_
+    std::array<std::uint32_t, kInPlace> inline_{};
+    std::size_t size_ = 1;
+    std::size_t capacity_ = kInPlace;
+  };
+
   void Grow(std::int32_t n);
 
-  std::vector<std::uint32_t> Words;
+  TWordStore Words;
   std::int32_t Count = 0;
 };
 

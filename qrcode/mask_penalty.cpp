@@ -424,6 +424,24 @@ std::int32_t Penalty(const Lines& lines) {
          FinderLikePoints(lines, TLineDirection::Columns) + BalancePoints(lines);
 }
 
+// The penalty, or, as soon as the rules scored so far reach `bound`, their
+// sum so far: no rule scores below 0, so a trial that reaches the best
+// score before it cannot be chosen, and its other rules are not needed.
+template <typename Lines>
+std::int32_t PenaltyBelow(const Lines& lines, std::int32_t bound) {
+  std::int32_t points = RunPoints(lines, TLineDirection::Rows);
+  if (points >= bound) return points;
+  points += RunPoints(lines, TLineDirection::Columns);
+  if (points >= bound) return points;
+  points += BlockPoints(lines);
+  if (points >= bound) return points;
+  points += FinderLikePoints(lines, TLineDirection::Rows);
+  if (points >= bound) return points;
+  points += FinderLikePoints(lines, TLineDirection::Columns);
+  if (points >= bound) return points;
+  return points + BalancePoints(lines);
+}
+
 // The lines of the cells of `grid` that have bit `bit` set (see ReadLines),
 // in the form for lines of `longest` cells, given to use(lines).
 template <typename Use>
@@ -514,24 +532,38 @@ void FlipCell(TMatrixLines<W>& lines, std::int32_t x, std::int32_t y) {
   lines.columns[static_cast<std::size_t>(x)].Flip(y);
 }
 
+// For paired lines: the change from the last mask to each mask in a word
+// of two lines, by the word's phase: lines 2i and 2i + 1 have the phases
+// 2 (i % 6) and one more.
+struct TPairedMaskChanges {
+  std::array<std::array<std::uint64_t, TMaskUtil::kPeriod / 2>, 8> rows{}, columns{};
+};
+
+constexpr TPairedMaskChanges kPairedMaskChanges = [] {
+  TPairedMaskChanges changes;
+  for (std::size_t mask = 0; mask < 8; ++mask) {
+    for (std::size_t i = 0; i < TMaskUtil::kPeriod / 2; ++i) {
+      const auto pair = [&](const auto& masks) {
+        const auto change = [&](std::size_t phase) {
+          return (masks[mask][phase][0] ^ masks[kLastMask][phase][0]) & 0xFFFFFFFFULL;
+        };
+        return change(2 * i) | change(2 * i + 1) << 32;
+      };
+      changes.rows[mask][i] = pair(kMaskLines.rows);
+      changes.columns[mask][i] = pair(kMaskLines.columns);
+    }
+  }
+  return changes;
+}();
+
 void ChangeMask(const TPairedLines& last, const TPairedLines& region, std::int32_t mask,
                 TPairedLines& trial) {
-  // Word i holds lines 2i and 2i + 1, whose phases are 2 (i % 6) and one more.
-  const auto change = [mask](const std::array<TWords, TMaskUtil::kPeriod>& masks,
-                             const std::array<TWords, TMaskUtil::kPeriod>& lastMasks,
-                             std::size_t phase) {
-    return ((masks[phase][0] ^ lastMasks[phase][0]) & 0xFFFFFFFFULL) |
-           ((masks[phase + 1][0] ^ lastMasks[phase + 1][0]) << 32);
-  };
-  const auto& rowMasks = kMaskLines.rows[static_cast<std::size_t>(mask)];
-  const auto& columnMasks = kMaskLines.columns[static_cast<std::size_t>(mask)];
+  const auto& rowChanges = kPairedMaskChanges.rows[static_cast<std::size_t>(mask)];
+  const auto& columnChanges = kPairedMaskChanges.columns[static_cast<std::size_t>(mask)];
   for (std::size_t i = 0; 2 * i < static_cast<std::size_t>(last.width); ++i) {
-    const std::size_t phase = 2 * (i % (TMaskUtil::kPeriod / 2));
-    trial.rows[i].w[0] = last.rows[i].w[0] ^ (region.rows[i].w[0] &
-                                              change(rowMasks, kMaskLines.rows[kLastMask], phase));
-    trial.columns[i].w[0] =
-        last.columns[i].w[0] ^
-        (region.columns[i].w[0] & change(columnMasks, kMaskLines.columns[kLastMask], phase));
+    const std::size_t phase = i % rowChanges.size();
+    trial.rows[i].w[0] = last.rows[i].w[0] ^ (region.rows[i].w[0] & rowChanges[phase]);
+    trial.columns[i].w[0] = last.columns[i].w[0] ^ (region.columns[i].w[0] & columnChanges[phase]);
   }
 }
 
@@ -563,7 +595,10 @@ std::int32_t PickMaskOnLines(const Lines& region, const Lines& last,
     }
   }
   const std::uint32_t lastFormat = FormatWord(level, kLastMask);
+  // A trial cut short keeps a score at or above the best before it, so
+  // that the lowest score is still the first that is chosen.
   std::int32_t penalties[8];
+  std::int32_t best = INT32_MAX;
   Lines trial = last;
   for (std::int32_t mask = 0; mask < 8; ++mask) {
     ChangeMask(last, region, mask, trial);
@@ -572,7 +607,8 @@ std::int32_t PickMaskOnLines(const Lines& region, const Lines& last,
       if ((formatChange >> k & 1u) == 0) continue;
       for (const TCellPosition& cell : formatCells[k]) FlipCell(trial, cell.x, cell.y);
     }
-    penalties[mask] = Penalty(trial);
+    penalties[mask] = PenaltyBelow(trial, best);
+    best = std::min(best, penalties[mask]);
   }
   return TEncoder::LowestPenaltyMask(penalties);
 }

@@ -176,6 +176,29 @@ TEST(TBitArray, BitWindowReadsSixtyFourBitsFromAnyPositionAndNothingPastCount) {
   }
 }
 
+TEST(TBitArray, CopiesAndMovesCarryTheBitsOfShortAndLongArrays) {
+  std::mt19937 random(5);
+  for (int length : {0, 5, 64, 65, 300}) {
+    const std::string bits = RandomBits(random, length);
+    const TBitArray original = FromText(bits);
+    TBitArray copy = original;
+    copy.PushBit(true);  // the copy has its own words
+    EXPECT_EQ(Bits(original), bits);
+    EXPECT_EQ(Bits(copy), bits + "1");
+    copy = original;
+    EXPECT_EQ(Bits(copy), bits);
+
+    TBitArray moved = std::move(copy);
+    EXPECT_EQ(Bits(moved), bits);
+    copy.PushBits(0x5, 3);  // what is left behaves as a new array
+    EXPECT_EQ(Bits(copy), "101");
+    TBitArray assigned = FromText(std::string(100, '1'));
+    assigned = std::move(moved);
+    assigned.PushBit(false);
+    EXPECT_EQ(Bits(assigned), bits + "0") << length;
+  }
+}
+
 TEST(TBitArray, ReserveBitsKeepsTheBitsAndLeavesTheRoomZero) {
   TBitArray array;
   array.PushBits(0xDEADBEEF, 32);

@@ -35,11 +35,8 @@ class T2DBooleanArray {
   };
 
   T2DBooleanArray() = default;
-  // `outer` arrays of `inner` values, all false.
-  T2DBooleanArray(std::size_t outer, std::size_t inner)
-      : values_(outer * inner, 0), outer_(outer), inner_(inner) {}
   // `outer` arrays of `inner` values given one inner array after the
-  // other, nonzero for true.
+  // other, each 1 for true or 0 for false.
   T2DBooleanArray(std::size_t outer, std::size_t inner, std::vector<std::uint8_t> values)
       : values_(std::move(values)), outer_(outer), inner_(inner) {
     assert(values_.size() == outer * inner);
@@ -51,11 +48,6 @@ class T2DBooleanArray {
     assert(i < outer_);
     return {values_.data() + i * inner_, inner_};
   }
-  void Set(std::size_t i, std::size_t j, bool value) {
-    assert(i < outer_ && j < inner_);
-    values_[i * inner_ + j] = value ? 1 : 0;
-  }
-
   bool operator==(const T2DBooleanArray&) const = default;
 
  private:

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "qrcode/encoder.h"
@@ -120,17 +119,18 @@ struct TMatrixLines {
   std::array<TLine<W>, 64 * W> rows{}, columns{};
   TLineMasks<W> rowMasks{}, columnMasks{};
 
-  void SetExtents(std::int32_t w, std::int32_t h) {
-    width = w;
-    height = h;
-    rowMasks = MasksFor<W>(w);
-    columnMasks = MasksFor<W>(h);
+  void SetExtents(std::int32_t matrixWidth, std::int32_t matrixHeight) {
+    width = matrixWidth;
+    height = matrixHeight;
+    rowMasks = MasksFor<W>(matrixWidth);
+    columnMasks = MasksFor<W>(matrixHeight);
   }
 };
 
 // a[r] bit c and a[c] bit r trade places for r, c below `size` (32 or
 // 64): a block of bits turned about its diagonal by swapping ever smaller
-// off-diagonal blocks. Below 32 the high bits and a[32 ..] are left alone.
+// off-diagonal blocks. With 32 only a[0 .. 31] take part, and their high
+// halves turn as a second block.
 void Transpose(std::uint64_t (&a)[64], int size) {
   std::uint64_t m = size == 64 ? 0x00000000FFFFFFFFULL : 0x0000FFFF0000FFFFULL;
   for (int j = size / 2; j != 0; j >>= 1, m ^= m << j) {
@@ -321,8 +321,8 @@ std::int32_t BalancePoints(const TMatrixLines<W>& lines) {
 
 // Lines of up to 32 cells, two to a word: line 2i in the low half of word
 // i, line 2i + 1 in the high half, so that one pass of the rules scores
-// two lines. The rules see the two halves apart: each reads at most ten
-// cells on, and the masks end every reading inside its own half.
+// two lines. A rule reads at most ten cells on or back; what it reads
+// across from one half into the other falls outside its masks.
 struct TPairedLines {
   std::int32_t width = 0, height = 0;
   // One word more than the lines fill: the row below the last reads light.
@@ -442,21 +442,30 @@ std::int32_t PenaltyBelow(const Lines& lines, std::int32_t bound) {
   return points + BalancePoints(lines);
 }
 
-// The lines of the cells of `grid` that have bit `bit` set (see ReadLines),
-// in the form for lines of `longest` cells, given to use(lines).
+// Paired lines: read as single ones, then paired.
+void ReadLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit,
+               TPairedLines& lines) {
+  TMatrixLines<1> single;
+  ReadLines(grid, width, bit, single);
+  lines = Paired(single);
+}
+
+// Names a form of lines, TPairedLines or TMatrixLines<W>.
+template <typename Lines>
+struct TForm {
+  using Type = Lines;
+};
+
+// use(TForm<...>) with the form for a matrix whose longer side has
+// `longest` cells (1 to 177): lines of up to 32 cells two to a word, of
+// more in the fewest words that hold them.
 template <typename Use>
-std::int32_t WithLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width, int bit, Use use) {
-  const std::int32_t longest = std::max(width, static_cast<std::int32_t>(grid.size()));
+std::int32_t InFormFor(std::int32_t longest, Use use) {
   assert(longest >= 1 && longest <= kMaxSide);
-  const auto read = [&](auto words) {
-    TMatrixLines<decltype(words)::value> lines;
-    ReadLines(grid, width, bit, lines);
-    return lines;
-  };
-  if (longest <= 32) return use(Paired(read(std::integral_constant<int, 1>{})));
-  if (longest <= 64) return use(read(std::integral_constant<int, 1>{}));
-  if (longest <= 128) return use(read(std::integral_constant<int, 2>{}));
-  return use(read(std::integral_constant<int, 3>{}));
+  if (longest <= 32) return use(TForm<TPairedLines>{});
+  if (longest <= 64) return use(TForm<TMatrixLines<1>>{});
+  if (longest <= 128) return use(TForm<TMatrixLines<2>>{});
+  return use(TForm<TMatrixLines<3>>{});
 }
 
 [[maybe_unused]] bool EveryCellLightOrDark(TMatrixRows<const std::uint8_t> grid) {
@@ -472,9 +481,12 @@ std::int32_t WithLines(TMatrixRows<const std::uint8_t> grid, std::int32_t width,
 // symbol or a part of one: 1 to 177 cells each way, every cell 0 or 1.
 template <typename Score>
 std::int32_t ScoreMatrix(const TByteMatrix& matrix, Score score) {
-  assert(matrix.Width() >= 1 && matrix.Height() >= 1);
   assert(EveryCellLightOrDark(matrix.Grid()));
-  return WithLines(matrix.Grid(), matrix.Width(), 0, score);
+  return InFormFor(std::max(matrix.Width(), matrix.Height()), [&](auto form) {
+    typename decltype(form)::Type lines;
+    ReadLines(matrix.Grid(), matrix.Width(), 0, lines);
+    return score(lines);
+  });
 }
 
 // Where each mask inverts, as lines by phase (TMaskUtil::kPeriod): bit x
@@ -506,8 +518,8 @@ constexpr TMaskLines kMaskLines = [] {
 // The mask the choice tries last, whose layout the scratch keeps.
 constexpr std::int32_t kLastMask = 7;
 
-// The lines of the symbol under `mask`, from those under the last mask:
-// the two masks' difference over the encoding region.
+// The lines of the (square) symbol under `mask`, from those under the last
+// mask: the two masks' difference over the encoding region.
 template <int W>
 void ChangeMask(const TMatrixLines<W>& last, const TMatrixLines<W>& region, std::int32_t mask,
                 TMatrixLines<W>& trial) {
@@ -652,18 +664,14 @@ std::int32_t TEncoder::PickMask(const TBitArray& dataBits, const TErrorCorrectio
   // scratch is to keep. Every other mask's symbol differs from it in the
   // encoding region, by the two masks' difference, and in the format cells.
   TMatrixUtil builder;
-  builder.LayOutAllButData(level, version, kLastMask, scratch);
   const TByteMatrix& laidOut = scratch;
-  return WithLines(laidOut.Grid(), laidOut.Width(), 1, [&](const auto& region) {
+  return InFormFor(scratch.Width(), [&](auto form) {
+    typename decltype(form)::Type region, last;
+    builder.LayOutAllButData(level, version, kLastMask, scratch);
+    ReadLines(laidOut.Grid(), laidOut.Width(), 1, region);  // the unset cells
     builder.PlaceDataBits(dataBits, kLastMask, scratch);
-    return WithLines(laidOut.Grid(), laidOut.Width(), 0, [&](const auto& last) -> std::int32_t {
-      if constexpr (std::is_same_v<decltype(region), decltype(last)>) {
-        return PickMaskOnLines(region, last, level);
-      } else {
-        assert(false && "one size, one form of lines");
-        return -1;
-      }
-    });
+    ReadLines(laidOut.Grid(), laidOut.Width(), 0, last);
+    return PickMaskOnLines(region, last, level);
   });
 }
 

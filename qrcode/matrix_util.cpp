@@ -1,5 +1,6 @@
 #include "qrcode/matrix_util.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -153,6 +154,26 @@ void TMatrixUtil::PlaceFunctionPatterns(std::int32_t version, TByteMatrix& matri
 template <std::size_t Rows, std::size_t Columns>
 void TMatrixUtil::PlacePattern(const std::uint8_t (&pattern)[Rows][Columns], std::int32_t x,
                                std::int32_t y, TByteMatrix& matrix) {
+  assert(x >= 0 && y >= 0 && x + static_cast<std::int32_t>(Columns) <= matrix.Width() &&
+         y + static_cast<std::int32_t>(Rows) <= matrix.Height());
+  const T2DByteArray grid = matrix.Grid();
+  const auto left = static_cast<std::size_t>(x);
+  const auto top = static_cast<std::size_t>(y);
+  // Where every target cell is unset, the rows go in whole; otherwise cell
+  // by cell up to the first one that is set.
+  bool allUnset = true;
+  for (std::size_t row = 0; row < Rows && allUnset; ++row) {
+    const std::span<std::uint8_t> cells = grid[top + row].subspan(left, Columns);
+    allUnset = std::all_of(cells.begin(), cells.end(),
+                           [](std::uint8_t cell) { return cell == TByteMatrix::kUnset; });
+  }
+  if (allUnset) {
+    for (std::size_t row = 0; row < Rows; ++row) {
+      std::copy(pattern[row], pattern[row] + Columns,
+                grid[top + row].begin() + static_cast<std::ptrdiff_t>(left));
+    }
+    return;
+  }
   for (std::size_t row = 0; row < Rows; ++row) {
     for (std::size_t column = 0; column < Columns; ++column) {
       const auto cx = x + static_cast<std::int32_t>(column);

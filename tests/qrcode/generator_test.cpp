@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qrcode/encoder.h"
 #include "tests/qrcode/test_peers.h"
 
 namespace qr {
@@ -108,6 +109,37 @@ TEST(GenerateModules, AreTheSymbolColumnFirstAtLevelL) {
   EXPECT_TRUE(modules[0][8]);
   EXPECT_TRUE(modules[8][20]);
   EXPECT_TRUE(GenerateModules(std::u16string(4297, u'A'), qteAuto).empty());
+}
+
+// The most digits a version holds at level L.
+int DigitCapacity(int version) {
+  const auto v = MakeVersion(version);
+  const int data = v->CodewordCount() - v->LevelBlocksFor(TErrorCorrectionLevel(TErrorCorrectionLevel::kL)).EcTotal();
+  const int bits = 8 * data - 4 - CountFieldWidth(dmNumeric, *v);
+  return 3 * (bits / 10) + (bits % 10 >= 7 ? 2 : bits % 10 >= 4 ? 1 : 0);
+}
+
+TEST(GenerateModules, HoldEveryCellOfTheSymbolForEverySide) {
+  // One digit more than the version before holds, for each version: sides
+  // 21 to 177, whole blocks of eight cells and the cells beyond them.
+  for (int version = 1; version <= 40; ++version) {
+    const auto digits = static_cast<std::size_t>(version == 1 ? 1 : DigitCapacity(version - 1) + 1);
+    const std::u16string text(digits, u'5');
+    TEncoder encoder;
+    TQRCode symbol;
+    encoder.EncodeText(text, qteAuto, TErrorCorrectionLevel(TErrorCorrectionLevel::kL), symbol);
+    ASSERT_NE(symbol.Modules(), nullptr);
+    ASSERT_EQ(symbol.VersionNo, version);
+    const TByteMatrix& cells = *symbol.Modules();
+    const T2DBooleanArray modules = GenerateModules(text, qteAuto);
+    ASSERT_EQ(modules.size(), static_cast<std::size_t>(cells.Width()));
+    for (int x = 0; x < cells.Width(); ++x) {
+      ASSERT_EQ(modules[x].size(), static_cast<std::size_t>(cells.Height()));
+      for (int y = 0; y < cells.Height(); ++y) {
+        ASSERT_EQ(modules[x][y], cells.Cell(x, y) == 1) << "side " << cells.Width() << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ const FieldCase kFields[] = {
     {0x11D, 256, 1},  // the same tables, other generator roots
     {0x12D, 256, 0},  // another primitive polynomial of degree 8
     {0x13, 16, 1},    // GF(16), x^4 + x + 1
+    {0xB, 8, 0},      // GF(8), x^3 + x + 1
     {0x7, 4, 0},      // GF(4), x^2 + x + 1
 };
 
@@ -181,7 +182,10 @@ TEST(TReedSolomonEncoder, AgreesWithPolynomialDivisionBeyondTheCompiledDegreesAn
     int ecCount;
   } cases[] = {
       {kFields[0], 31}, {kFields[0], 68}, {kFields[1], 10}, {kFields[1], 30},
-      {kFields[2], 17}, {kFields[3], 6},  {kFields[4], 2},
+      {kFields[2], 17}, {kFields[3], 6},  {kFields[5], 2},
+      // Every element a root: the generator is x^7 + 1, zero coefficients
+      // between its ends.
+      {kFields[4], 7},
   };
   for (const Case& c : cases) {
     for (int round = 0; round < 10; ++round) {

@@ -196,23 +196,35 @@ TEST(PickMask, ChoosesAsEightFullLayoutsScoredCellByCellAndKeepsMask7InTheScratc
                                           TErrorCorrectionLevel(TErrorCorrectionLevel::kH)};
   for (int version = 1; version <= 40; ++version) {
     const int n = 4 * version + 17;
-    // Random codewords, and all-light, all-dark and striped data, whose
-    // runs, blocks and finder-like lines the masks break up unevenly.
-    std::vector<TBitArray> data = {RandomCodewords(version, random),
-                                   RandomCodewords(version, random)};
-    if (version <= 10 || version % 5 == 0) {
+    // Random codewords for every version at one level; for the first ten
+    // and versions 20, 30 and 40 (lines of two and three words) also
+    // all-light, all-dark and striped data, whose runs, blocks and
+    // finder-like lines the masks break up unevenly and whose trials often
+    // tie or stop short at the best score so far, at every level for the
+    // first ten.
+    struct Case {
+      TBitArray data;
+      const TErrorCorrectionLevel* level;
+    };
+    std::vector<Case> cases = {{RandomCodewords(version, random), &levels[version % 4]}};
+    if (version <= 10 || version % 10 == 0) {
       for (std::uint32_t codeword : {0x00u, 0xFFu, 0xA5u, 0x5Du}) {
-        data.push_back(RepeatedCodeword(version, codeword));
+        for (int level = 0; level < 4; ++level) {
+          if (version <= 10 || level == static_cast<int>(codeword % 4)) {
+            cases.push_back({RepeatedCodeword(version, codeword), &levels[level]});
+          }
+        }
       }
     }
-    for (std::size_t d = 0; d < data.size(); ++d) {
-      const TErrorCorrectionLevel& level = levels[(static_cast<std::size_t>(version) + d) % 4];
+    for (std::size_t c = 0; c < cases.size(); ++c) {
       TByteMatrix scratch(n, n), referenceScratch(n, n);
       std::int32_t penalties[8];
-      const std::int32_t chosen = TEncoder::PickMask(data[d], level, version, scratch);
-      ASSERT_EQ(chosen, ReferencePickMask(data[d], level, version, referenceScratch, penalties))
-          << "version " << version << ", data " << d;
-      ASSERT_EQ(scratch, referenceScratch) << "version " << version << ", data " << d;
+      const std::int32_t chosen =
+          TEncoder::PickMask(cases[c].data, *cases[c].level, version, scratch);
+      ASSERT_EQ(chosen, ReferencePickMask(cases[c].data, *cases[c].level, version, referenceScratch,
+                                          penalties))
+          << "version " << version << ", case " << c;
+      ASSERT_EQ(scratch, referenceScratch) << "version " << version << ", case " << c;
       for (int mask = 0; mask < chosen; ++mask) EXPECT_GT(penalties[mask], penalties[chosen]);
       for (int mask = chosen + 1; mask < 8; ++mask) EXPECT_GE(penalties[mask], penalties[chosen]);
     }

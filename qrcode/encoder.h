@@ -76,7 +76,8 @@ class TEncoder {
   // The bytes a byte-mode segment carries for `kept` under `encoding`.
   static TByteArray SegmentBytes(const std::u16string& kept, TQRTextEncoding encoding);
 
-
+  // The penalty rules take a laid-out symbol, or a part of one: 1 to 177
+  // cells each way, every cell 0 or 1.
   // Rule 1: a run of L >= 5 equal modules in a line scores 3 + (L - 5).
   static std::int32_t RunPenalty(const TByteMatrix& matrix);
   static std::int32_t RunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction);
@@ -89,8 +90,6 @@ class TEncoder {
   static std::int32_t BalancePenalty(const TByteMatrix& matrix);
   // The sum of the four, unweighted.
   static std::int32_t MaskPenalty(const TByteMatrix& matrix);
-  // The rules take a laid-out symbol, or a part of one: 1 to 177 cells
-  // each way, every cell 0 or 1.
 
   // The mask 0 .. 7 whose layout scores lowest, the lowest number on a tie.
   // `scratch` (the version's side each way) holds mask 7's layout afterwards.

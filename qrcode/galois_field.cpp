@@ -11,8 +11,8 @@ TGenericGF::TGenericGF(std::int32_t primitivePoly, std::int32_t size, std::int32
     : fieldSize_(size), primitivePoly_(primitivePoly), rootOffset_(rootOffset) {
   assert(size >= 2 && (size & (size - 1)) == 0);
   assert(primitivePoly >= size && primitivePoly < 2 * size);
-  if (primitivePoly == kQrCodePrimitivePoly && size == kQrCodeFieldSize &&
-      rootOffset == kQrCodeRootOffset) {
+  // The tables depend on the polynomial and the size only.
+  if (primitivePoly == kQrCodePrimitivePoly && size == kQrCodeFieldSize) {
     powers_ = kQrCodeFieldTables.powers.data();
     logs_ = kQrCodeFieldTables.logs.data();
   }

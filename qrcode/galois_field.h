@@ -40,7 +40,7 @@ constexpr void FillFieldTables(std::int32_t primitivePoly, std::int32_t size,
 
 // The field of QR code (ISO/IEC 18004): GF(256) with x^8 + x^4 + x^3 + x^2 + 1,
 // generator roots from alpha^0. Its tables exist once, compiled in; every
-// field object of this configuration reads them.
+// field object of that polynomial and size reads them.
 inline constexpr std::int32_t kQrCodePrimitivePoly = 0x11D;
 inline constexpr std::int32_t kQrCodeFieldSize = 256;
 inline constexpr std::int32_t kQrCodeRootOffset = 0;
@@ -63,7 +63,8 @@ class TGenericGF {
  public:
   // size: a power of two from 2 on; primitivePoly: a primitive polynomial
   // of that degree, its x^m term included. The tables are built on first
-  // use, except those of the QR code field, which are compiled in.
+  // use, except those of the QR code field's polynomial and size, which
+  // are compiled in.
   TGenericGF(std::int32_t primitivePoly, std::int32_t size, std::int32_t rootOffset);
   ~TGenericGF();
   TGenericGF(const TGenericGF&) = delete;
@@ -71,7 +72,9 @@ class TGenericGF {
 
   // GF(256) with x^8 + x^4 + x^3 + x^2 + 1 (0x11D), roots from alpha^0.
   static std::unique_ptr<TGenericGF> CreateQrCodeField();
-  bool IsQrCodeField() const { return powers_ == kQrCodeFieldTables.powers.data(); }
+  bool IsQrCodeField() const {
+    return powers_ == kQrCodeFieldTables.powers.data() && rootOffset_ == kQrCodeRootOffset;
+  }
 
   std::int32_t FieldSize() const { return fieldSize_; }
   // i from 0 to FieldSize() - 1.

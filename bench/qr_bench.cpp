@@ -16,6 +16,7 @@ struct Case {
   const char* name;
   std::string text;
   QRencodeMode mode;
+  double goal;  // the most ours / libqrencode may be
 };
 
 std::string Repeat(const std::string& unit, std::size_t length) {
@@ -26,10 +27,10 @@ std::string Repeat(const std::string& unit, std::size_t length) {
 }
 
 const Case kCases[] = {
-    {"machine_code_44", "C4e6RBdOotDD6tp2z+twEQWZmgPC4e6RBdOotDD6tp2z", QR_MODE_8},  // 3-L
-    {"bytes_2953", Repeat("The quick brown fox jumps over the lazy dog. ", 2953), QR_MODE_8},
-    {"digits_7089", Repeat("31415926535897932384626433832795", 7089), QR_MODE_NUM},
-    {"alphanumeric_4296", Repeat("HELLO WORLD 0123456789 $%*+-./:", 4296), QR_MODE_AN},
+    {"machine_code_44", "C4e6RBdOotDD6tp2z+twEQWZmgPC4e6RBdOotDD6tp2z", QR_MODE_8, 0.25},  // 3-L
+    {"bytes_2953", Repeat("The quick brown fox jumps over the lazy dog. ", 2953), QR_MODE_8, 0.2},
+    {"digits_7089", Repeat("31415926535897932384626433832795", 7089), QR_MODE_NUM, 0.2},
+    {"alphanumeric_4296", Repeat("HELLO WORLD 0123456789 $%*+-./:", 4296), QR_MODE_AN, 0.2},
 };
 
 void Ours(benchmark::State& state, const Case& c) {
@@ -69,12 +70,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
   void PrintRatios() const {
-    std::printf("\nours / libqrencode (goal: 0.5 or less)\n");
+    std::printf("\nours / libqrencode\n");
     for (const Case& c : kCases) {
       const auto ours = times_.find(std::string("ours/") + c.name);
       const auto theirs = times_.find(std::string("libqrencode/") + c.name);
       if (ours == times_.end() || theirs == times_.end()) continue;
-      std::printf("  %-20s %6.2f\n", c.name, ours->second / theirs->second);
+      const double ratio = ours->second / theirs->second;
+      std::printf("  %-20s %6.2f  (goal %.2f or less%s)\n", c.name, ratio, c.goal,
+                  ratio <= c.goal ? "" : ", missed");
     }
   }
 

@@ -1,12 +1,7 @@
 // The QR code encoder (ISO/IEC 18004), the one header the rest of the
-// program includes.
+// program includes: TQRCodeGenerator and GenerateModules, a text in and a
+// grid of modules out. The encoder's own classes have their headers
+// beside this one, for the encoder and its tests.
 #pragma once
 
-#include "qrcode/bit_array.h"
-#include "qrcode/byte_matrix.h"
-#include "qrcode/encoder.h"
-#include "qrcode/galois_field.h"
-#include "qrcode/matrix_util.h"
-#include "qrcode/reed_solomon.h"
-#include "qrcode/versions.h"
 #include "qrcode/generator.h"

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "qrcode/encoder.h"
-#include "qrcode/fast_reed_solomon.h"
 #include "qrcode/galois_field.h"
-#include "qrcode/mask_trials.h"
+#include "qrcode/matrix_util.h"
 
 namespace qr {
 
@@ -19,12 +18,6 @@ void TQRCode::SetLevel(const TErrorCorrectionLevel& level) {
 void TEncoder::EncodeText(const std::u16string& text, TQRTextEncoding encoding,
                           const TErrorCorrectionLevel& level, TQRCode& result) {
   Encode(text, encoding, level, -1, result);
-}
-
-void TEncoder::EncodeTextWithMask(const std::u16string& text, TQRTextEncoding encoding,
-                                  const TErrorCorrectionLevel& level, std::int32_t mask,
-                                  TQRCode& result) {
-  Encode(text, encoding, level, mask, result);
 }
 
 void TEncoder::Encode(const std::u16string& text, TQRTextEncoding encoding,
@@ -68,13 +61,16 @@ void TEncoder::Encode(const std::u16string& text, TQRTextEncoding encoding,
   result.SetLevel(level);
   result.DataMode = mode;
   result.VersionNo = version->VersionNo();
-  // The eight trials and the final layout on bit planes: the same mask and
-  // modules as PickMask over a scratch matrix and LayOutSymbol give.
   const std::int32_t side = version->SideModules();
-  const TMaskTrials trials(finalBits, *result.Level(), result.VersionNo);
-  result.MaskNo = mask >= 0 && mask <= 7 ? mask : trials.PickMask();
+  if (mask >= 0 && mask <= 7) {
+    result.MaskNo = mask;
+  } else {
+    TByteMatrix scratch(side, side);
+    result.MaskNo = PickMask(finalBits, *result.Level(), result.VersionNo, scratch);
+  }
   auto matrix = std::make_unique<TByteMatrix>(side, side);
-  trials.LayOut(result.MaskNo, *matrix);
+  TMatrixUtil builder;
+  builder.LayOutSymbol(finalBits, *result.Level(), result.VersionNo, result.MaskNo, *matrix);
   result.SetModules(std::move(matrix));
 }
 
@@ -128,7 +124,8 @@ std::pair<std::int32_t, std::int32_t> TEncoder::BlockShape(std::int32_t totalCod
   const std::int32_t shortEc = shortTotal - shortData;
   const std::int32_t longEc = (shortTotal + 1) - (shortData + 1);
   if (shortEc != longEc || shortBlocks + longBlocks != blockCount ||
-      totalCodewords != (shortData + shortEc) * shortBlocks + (shortData + 1 + longEc) * longBlocks) {
+      totalCodewords !=
+          (shortData + shortEc) * shortBlocks + (shortData + 1 + longEc) * longBlocks) {
     Failed = true;
     return {0, 0};
   }
@@ -136,13 +133,10 @@ std::pair<std::int32_t, std::int32_t> TEncoder::BlockShape(std::int32_t totalCod
                              : std::make_pair(shortData + 1, longEc);
 }
 
+// Every block of the block table finds its generator compiled in.
+static_assert(kMaxEcPerBlock <= TReedSolomonEncoder::kCompiledGeneratorDegree);
+
 TByteArray TEncoder::BlockEcBytes(const TByteArray& data, std::int32_t ecCount) {
-  if (ecCount >= 1 && ecCount <= kMaxEcPerBlock) {
-    // The shift register gives the codewords of the field and encoder below.
-    TByteArray ec(static_cast<std::size_t>(ecCount));
-    FastEcWords(data.data(), data.size(), ecCount, ec.data());
-    return ec;
-  }
   TIntegerArray words(data.begin(), data.end());
   words.resize(data.size() + static_cast<std::size_t>(ecCount), 0);
   {

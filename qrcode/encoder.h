@@ -12,19 +12,10 @@
 #include "qrcode/bit_array.h"
 #include "qrcode/byte_matrix.h"
 #include "qrcode/reed_solomon.h"
+#include "qrcode/text_encoding.h"
 #include "qrcode/versions.h"
 
 namespace qr {
-
-// How a text is carried: a mode chosen from the text, or a fixed one.
-enum TQRTextEncoding : std::uint8_t {
-  qteAuto,
-  qteNumeric,
-  qteAlphanumeric,
-  qteLatin1,       // one byte per UTF-16 code unit up to 0xFF
-  qteUtf8WithBom,  // EF BB BF, then UTF-8
-  qteUtf8,
-};
 
 // The value of a character in the alphanumeric set, -1 outside it.
 std::int32_t AlnumValue(char16_t c);
@@ -59,10 +50,6 @@ class TEncoder {
   // One segment, one mode, no ECI: the whole text. `result` gets the symbol.
   void EncodeText(const std::u16string& text, TQRTextEncoding encoding,
                   const TErrorCorrectionLevel& level, TQRCode& result);
-  // The same with the mask given instead of chosen, for comparing symbols
-  // with other encoders.
-  void EncodeTextWithMask(const std::u16string& text, TQRTextEncoding encoding,
-                          const TErrorCorrectionLevel& level, std::int32_t mask, TQRCode& result);
 
   // The steps of EncodeText.
   TQRDataMode PickMode(const std::u16string& text, TQRTextEncoding& encoding);
@@ -89,7 +76,8 @@ class TEncoder {
   // The bytes a byte-mode segment carries for `kept` under `encoding`.
   static TByteArray SegmentBytes(const std::u16string& kept, TQRTextEncoding encoding);
 
-
+  // The penalty rules take a laid-out symbol, or a part of one: 1 to 177
+  // cells each way, every cell 0 or 1.
   // Rule 1: a run of L >= 5 equal modules in a line scores 3 + (L - 5).
   static std::int32_t RunPenalty(const TByteMatrix& matrix);
   static std::int32_t RunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction);
@@ -102,14 +90,17 @@ class TEncoder {
   static std::int32_t BalancePenalty(const TByteMatrix& matrix);
   // The sum of the four, unweighted.
   static std::int32_t MaskPenalty(const TByteMatrix& matrix);
+
   // The mask 0 .. 7 whose layout scores lowest, the lowest number on a tie.
-  // `scratch` holds mask 7's layout afterwards.
+  // `scratch` (the version's side each way) holds mask 7's layout afterwards.
   static std::int32_t PickMask(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
                                std::int32_t version, TByteMatrix& scratch);
   // The mask of the lowest of the eight penalties; on a tie the lowest mask.
   static std::int32_t LowestPenaltyMask(const std::int32_t (&penalties)[8]);
 
  private:
+  friend struct TEncoderTestPeer;  // compares symbols of a given mask with other encoders
+
   // A mask from 0 to 7 is used as given; -1 has the penalty rules choose.
   void Encode(const std::u16string& text, TQRTextEncoding encoding,
               const TErrorCorrectionLevel& level, std::int32_t mask, TQRCode& result);

@@ -8,56 +8,57 @@
 namespace qr {
 
 TGenericGF::TGenericGF(std::int32_t primitivePoly, std::int32_t size, std::int32_t rootOffset)
-    : fieldSize_(size), primitivePoly_(primitivePoly), rootOffset_(rootOffset) {}
+    : fieldSize_(size), primitivePoly_(primitivePoly), rootOffset_(rootOffset) {
+  assert(size >= 2 && (size & (size - 1)) == 0);
+  assert(primitivePoly >= size && primitivePoly < 2 * size);
+  // The tables depend on the polynomial and the size only.
+  if (primitivePoly == kQrCodePrimitivePoly && size == kQrCodeFieldSize) {
+    powers_ = kQrCodeFieldTables.powers.data();
+    logs_ = kQrCodeFieldTables.logs.data();
+  }
+}
 
 TGenericGF::~TGenericGF() = default;
 
 std::unique_ptr<TGenericGF> TGenericGF::CreateQrCodeField() {
-  return std::make_unique<TGenericGF>(0x11D, 256, 0);
+  return std::make_unique<TGenericGF>(kQrCodePrimitivePoly, kQrCodeFieldSize, kQrCodeRootOffset);
 }
 
 void TGenericGF::BuildTables() {
-  if (tablesBuilt_) return;
-  alphaPowers_.assign(static_cast<std::size_t>(fieldSize_), 0);
-  alphaLogs_.assign(static_cast<std::size_t>(fieldSize_), 0);
-  std::int32_t x = 1;
-  for (std::int32_t i = 0; i < fieldSize_; ++i) {
-    alphaPowers_[i] = x;
-    x <<= 1;
-    if (x >= fieldSize_) x = (x ^ primitivePoly_) & (fieldSize_ - 1);
-  }
-  // Up to FieldSize - 2 only: alpha^(FieldSize - 1) is 1 again, whose log stays 0.
-  for (std::int32_t i = 0; i < fieldSize_ - 1; ++i) alphaLogs_[alphaPowers_[i]] = i;
-  tablesBuilt_ = true;
-  zeroPoly_ = NewPoly({0});
-}
-
-std::int32_t TGenericGF::AlphaPower(std::int32_t i) {
-  BuildTables();
-  return alphaPowers_[i];
+  if (powers_ != nullptr) return;
+  ownPowers_.assign(static_cast<std::size_t>(2 * fieldSize_ - 1), 0);
+  ownLogs_.assign(static_cast<std::size_t>(fieldSize_), 0);
+  FillFieldTables(primitivePoly_, fieldSize_, ownPowers_, ownLogs_);
+  // A primitive polynomial comes back to 1 after FieldSize - 1 steps; the
+  // powers past that point repeat from there.
+  assert(ownPowers_[static_cast<std::size_t>(fieldSize_ - 1)] == 1);
+  powers_ = ownPowers_.data();
+  logs_ = ownLogs_.data();
 }
 
 TGenericGFPoly* TGenericGF::ZeroPoly() {
-  BuildTables();
+  if (zeroPoly_ == nullptr) zeroPoly_ = NewPoly({0});
   return zeroPoly_;
 }
 
 std::int32_t TGenericGF::FieldMul(std::int32_t a, std::int32_t b) {
-  BuildTables();
+  assert(a >= 0 && a < fieldSize_ && b >= 0 && b < fieldSize_);
   if (a == 0 || b == 0) return 0;
-  return alphaPowers_[(alphaLogs_[a] + alphaLogs_[b]) % (fieldSize_ - 1)];
+  const std::span<const std::int32_t> logs = LogTable();
+  return PowerTable()[static_cast<std::size_t>(logs[static_cast<std::size_t>(a)] +
+                                               logs[static_cast<std::size_t>(b)])];
 }
 
 std::int32_t TGenericGF::MulInverse(std::int32_t a) {
-  BuildTables();
+  assert(a >= 0 && a < fieldSize_);
   if (a == 0) return 0;
-  return alphaPowers_[fieldSize_ - 1 - alphaLogs_[a]];
+  const std::int32_t log = LogTable()[static_cast<std::size_t>(a)];
+  return PowerTable()[static_cast<std::size_t>(fieldSize_ - 1 - log)];
 }
 
 TGenericGFPoly* TGenericGF::MakeMonomial(std::int32_t degree, std::int32_t coefficient) {
-  BuildTables();
   if (degree < 0) return nullptr;
-  if (coefficient == 0) return zeroPoly_;
+  if (coefficient == 0) return ZeroPoly();
   TIntegerArray terms(static_cast<std::size_t>(degree) + 1, 0);
   terms[0] = coefficient;
   return NewPoly(std::move(terms));
@@ -72,7 +73,8 @@ TGenericGFPoly::TGenericGFPoly(TGenericGF& field, TIntegerArray coefficients)
     : field_(&field), terms_(std::move(coefficients)) {
   assert(!terms_.empty());
   if (terms_.size() > 1 && terms_[0] == 0) {
-    const auto first = std::find_if(terms_.begin(), terms_.end(), [](std::int32_t t) { return t != 0; });
+    const auto first =
+        std::find_if(terms_.begin(), terms_.end(), [](std::int32_t t) { return t != 0; });
     if (first == terms_.end()) {
       terms_ = {0};
     } else {
@@ -110,7 +112,9 @@ TGenericGFPoly* TGenericGFPoly::PolyMulTerm(std::int32_t degree, std::int32_t co
   if (degree < 0) return nullptr;
   if (coefficient == 0) return field_->ZeroPoly();
   TIntegerArray product(terms_.size() + static_cast<std::size_t>(degree), 0);
-  for (std::size_t i = 0; i < terms_.size(); ++i) product[i] = field_->FieldMul(terms_[i], coefficient);
+  for (std::size_t i = 0; i < terms_.size(); ++i) {
+    product[i] = field_->FieldMul(terms_[i], coefficient);
+  }
   return field_->NewPoly(std::move(product));
 }
 

@@ -5,20 +5,66 @@
 // fields, negative degrees, an absent operand) give nullptr.
 #pragma once
 
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qr {
 
 using TIntegerArray = std::vector<std::int32_t>;
 
+// The power and log tables of GF(size) for a primitive polynomial of
+// degree m, size = 2^m. powers[i] is alpha^i for i = 0 .. 2 * (size - 1):
+// past size - 1 the powers repeat, so a sum of two logs indexes the table
+// without a modulo. logs[alpha^i] is i for i = 0 .. size - 2; logs[0] is 0
+// and means nothing. `logs` must come in zeroed.
+constexpr void FillFieldTables(std::int32_t primitivePoly, std::int32_t size,
+                               std::span<std::int32_t> powers, std::span<std::int32_t> logs) {
+  const auto n = static_cast<std::size_t>(size);
+  std::int32_t x = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    powers[i] = x;
+    x <<= 1;
+    if (x >= size) x = (x ^ primitivePoly) & (size - 1);
+  }
+  for (std::size_t i = n; i <= 2 * (n - 1); ++i) powers[i] = powers[i - (n - 1)];
+  // Up to size - 2 only: alpha^(size - 1) is 1 again, whose log stays 0.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    logs[static_cast<std::size_t>(powers[i])] = static_cast<std::int32_t>(i);
+  }
+}
+
+// The field of QR code (ISO/IEC 18004): GF(256) with x^8 + x^4 + x^3 + x^2 + 1,
+// generator roots from alpha^0. Its tables exist once, compiled in; every
+// field object of that polynomial and size reads them.
+inline constexpr std::int32_t kQrCodePrimitivePoly = 0x11D;
+inline constexpr std::int32_t kQrCodeFieldSize = 256;
+inline constexpr std::int32_t kQrCodeRootOffset = 0;
+
+struct TQrCodeFieldTables {
+  std::array<std::int32_t, 2 * kQrCodeFieldSize - 1> powers{};
+  std::array<std::int32_t, kQrCodeFieldSize> logs{};
+};
+
+inline constexpr TQrCodeFieldTables kQrCodeFieldTables = [] {
+  TQrCodeFieldTables tables;
+  FillFieldTables(kQrCodePrimitivePoly, kQrCodeFieldSize, tables.powers, tables.logs);
+  return tables;
+}();
+
 class TGenericGFPoly;
 using TGenericGFPolyArray = std::vector<TGenericGFPoly*>;
 
 class TGenericGF {
  public:
-  // The tables are built on first use.
+  // size: a power of two from 2 on; primitivePoly: a primitive polynomial
+  // of that degree, its x^m term included. The tables are built on first
+  // use, except those of the QR code field's polynomial and size, which
+  // are compiled in.
   TGenericGF(std::int32_t primitivePoly, std::int32_t size, std::int32_t rootOffset);
   ~TGenericGF();
   TGenericGF(const TGenericGF&) = delete;
@@ -26,8 +72,16 @@ class TGenericGF {
 
   // GF(256) with x^8 + x^4 + x^3 + x^2 + 1 (0x11D), roots from alpha^0.
   static std::unique_ptr<TGenericGF> CreateQrCodeField();
+  bool IsQrCodeField() const {
+    return powers_ == kQrCodeFieldTables.powers.data() && rootOffset_ == kQrCodeRootOffset;
+  }
 
-  std::int32_t AlphaPower(std::int32_t i);
+  std::int32_t FieldSize() const { return fieldSize_; }
+  // i from 0 to FieldSize() - 1.
+  std::int32_t AlphaPower(std::int32_t i) {
+    assert(i >= 0 && i < fieldSize_);
+    return PowerTable()[static_cast<std::size_t>(i)];
+  }
   std::int32_t RootOffset() const { return rootOffset_; }
   TGenericGFPoly* ZeroPoly();
   static std::int32_t FieldAdd(std::int32_t a, std::int32_t b) { return a ^ b; }
@@ -39,7 +93,17 @@ class TGenericGF {
 
   // Makes a polynomial that this field owns.
   TGenericGFPoly* NewPoly(TIntegerArray coefficients);
-  std::size_t OwnedPolyCount() const { return ownedPolys_.size(); }
+
+  // The tables themselves, for loops that multiply by logs (see
+  // FillFieldTables): 2 * FieldSize() - 1 powers, FieldSize() logs.
+  std::span<const std::int32_t> PowerTable() {
+    if (powers_ == nullptr) BuildTables();
+    return {powers_, static_cast<std::size_t>(2 * fieldSize_ - 1)};
+  }
+  std::span<const std::int32_t> LogTable() {
+    if (logs_ == nullptr) BuildTables();
+    return {logs_, static_cast<std::size_t>(fieldSize_)};
+  }
 
  private:
   void BuildTables();
@@ -47,10 +111,13 @@ class TGenericGF {
   std::int32_t fieldSize_;
   std::int32_t primitivePoly_;
   std::int32_t rootOffset_;
-  TIntegerArray alphaPowers_;
-  TIntegerArray alphaLogs_;
-  TGenericGFPoly* zeroPoly_ = nullptr;
-  bool tablesBuilt_ = false;
+  // The QR code field's compiled-in tables, or ownPowers_ and ownLogs_
+  // once built; null before.
+  const std::int32_t* powers_ = nullptr;
+  const std::int32_t* logs_ = nullptr;
+  TIntegerArray ownPowers_;
+  TIntegerArray ownLogs_;
+  TGenericGFPoly* zeroPoly_ = nullptr;  // made on first use
   std::vector<std::unique_ptr<TGenericGFPoly>> ownedPolys_;
 };
 
@@ -64,7 +131,9 @@ class TGenericGFPoly {
   // Highest power first.
   const TIntegerArray& Terms() const { return terms_; }
   std::int32_t TopPower() const { return static_cast<std::int32_t>(terms_.size()) - 1; }
-  std::int32_t TermAt(std::int32_t k) const { return terms_[TopPower() - k]; }
+  std::int32_t TermAt(std::int32_t k) const {
+    return terms_[static_cast<std::size_t>(TopPower() - k)];
+  }
   bool IsNullPoly() const { return terms_[0] == 0; }
 
   TGenericGFPoly* PolyAdd(TGenericGFPoly* other);

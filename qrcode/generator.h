@@ -3,15 +3,58 @@
 // column. Every change of a setting encodes the text again, at level L.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "qrcode/encoder.h"
+#include "qrcode/text_encoding.h"
 
 namespace qr {
 
-using T2DBooleanArray = std::vector<std::vector<bool>>;
+// An array of arrays of truth values, every inner array of one length,
+// held in one block. Entry i reads as an array itself: a[i][j].
+class T2DBooleanArray {
+ public:
+  // Inner array i, read in place.
+  class TInner {
+   public:
+    std::size_t size() const { return size_; }
+    bool operator[](std::size_t j) const {
+      assert(j < size_);
+      return values_[j] != 0;
+    }
+
+   private:
+    friend class T2DBooleanArray;
+    TInner(const std::uint8_t* values, std::size_t size) : values_(values), size_(size) {}
+    const std::uint8_t* values_;
+    std::size_t size_;
+  };
+
+  T2DBooleanArray() = default;
+  // `outer` arrays of `inner` values given one inner array after the
+  // other, each 1 for true or 0 for false.
+  T2DBooleanArray(std::size_t outer, std::size_t inner, std::vector<std::uint8_t> values)
+      : values_(std::move(values)), outer_(outer), inner_(inner) {
+    assert(values_.size() == outer * inner);
+  }
+
+  std::size_t size() const { return outer_; }
+  bool empty() const { return outer_ == 0; }
+  TInner operator[](std::size_t i) const {
+    assert(i < outer_);
+    return {values_.data() + i * inner_, inner_};
+  }
+  bool operator==(const T2DBooleanArray&) const = default;
+
+ private:
+  std::vector<std::uint8_t> values_;
+  std::size_t outer_ = 0;
+  std::size_t inner_ = 0;
+};
 
 // The symbol's modules for `text` at level L, column first ([x][y], true
 // for dark); empty when no symbol can be made.
@@ -40,11 +83,13 @@ class TQRCodeGenerator {
   // zone and everything outside the grid read light.
   bool IsDark(std::int32_t row, std::int32_t column) const;
 
+  // The symbol without its quiet zone, column first; empty before the
+  // first encode and when the text makes no symbol.
   const T2DBooleanArray& DarkModules() const { return darkModules_; }
-  // How many times the text was encoded.
-  int BuildCount() const { return buildCount_; }
 
  private:
+  friend struct TQRCodeGeneratorTestPeer;  // counts the encodes
+
   void Rebuild();
 
   std::u16string text_;

@@ -1,6 +1,11 @@
 #include "qrcode/matrix_util.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
+#include <cstring>
+#include <span>
 
 namespace qr {
 
@@ -47,9 +52,71 @@ constexpr std::int32_t kFormatInfoPositions[15][2] = {
     {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
 };
 
+// Where each mask inverts, by column phase and row phase: the conditions
+// of TMaskUtil read once per cell from here instead of worked out.
+constexpr auto kMaskCells = [] {
+  constexpr auto kPeriod = static_cast<std::size_t>(TMaskUtil::kPeriod);
+  std::array<std::array<std::array<std::uint8_t, kPeriod>, kPeriod>, 8> cells{};
+  for (std::int32_t mask = 0; mask < 8; ++mask) {
+    for (std::int32_t x = 0; x < TMaskUtil::kPeriod; ++x) {
+      for (std::int32_t y = 0; y < TMaskUtil::kPeriod; ++y) {
+        cells[static_cast<std::size_t>(mask)][static_cast<std::size_t>(x)]
+             [static_cast<std::size_t>(y)] = TMaskUtil::MaskCondition(mask, x, y) ? 1 : 0;
+      }
+    }
+  }
+  return cells;
+}();
+
+// Two cells side by side, read or written as one 16-bit word: the left
+// cell at the lower address.
+constexpr std::uint16_t CellPair(std::uint8_t left, std::uint8_t right) {
+  return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(left | right << 8)
+                                                    : static_cast<std::uint16_t>(left << 8 | right);
+}
+
+constexpr std::uint16_t kBothUnset = CellPair(TByteMatrix::kUnset, TByteMatrix::kUnset);
+
+// The pair for the next two bits b: the first (bit 0) goes right.
+constexpr std::array<std::uint16_t, 4> kSpreadPair = {CellPair(0, 0), CellPair(0, 1),
+                                                      CellPair(1, 0), CellPair(1, 1)};
+
+// The mask conditions of a pair of cells by the right cell's column phase
+// and the row phase.
+constexpr auto kMaskPairs = [] {
+  constexpr auto kPeriod = static_cast<std::size_t>(TMaskUtil::kPeriod);
+  std::array<std::array<std::array<std::uint16_t, kPeriod>, kPeriod>, 8> pairs{};
+  for (std::size_t mask = 0; mask < 8; ++mask) {
+    for (std::size_t right = 0; right < kPeriod; ++right) {
+      const std::size_t left = (right + kPeriod - 1) % kPeriod;
+      for (std::size_t y = 0; y < kPeriod; ++y) {
+        pairs[mask][right][y] = CellPair(kMaskCells[mask][left][y], kMaskCells[mask][right][y]);
+      }
+    }
+  }
+  return pairs;
+}();
+
+static_assert(
+    [] {
+      for (std::int32_t mask = 0; mask < 8; ++mask) {
+        for (std::int32_t y = 0; y < 177; ++y) {
+          for (std::int32_t x = 0; x < 177; ++x) {
+            if (TMaskUtil::MaskCondition(mask, x, y) !=
+                TMaskUtil::MaskCondition(mask, x % TMaskUtil::kPeriod, y % TMaskUtil::kPeriod)) {
+              return false;
+            }
+          }
+        }
+      }
+      return true;
+    }(),
+    "every mask condition repeats after kPeriod columns and rows");
+
 }  // namespace
 
-TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
+TCellPosition TMatrixUtil::FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
+  assert(k >= 0 && k < 15);
   if (copy == 0) return {kFormatInfoPositions[k][0], kFormatInfoPositions[k][1]};
   // Bits 0 .. 7 run leftwards along row 8 from the right edge, bits 8 .. 14
   // down column 8 from row n - 7.
@@ -59,21 +126,6 @@ TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n) {
 const std::int32_t* AlignmentCentres(std::int32_t version) {
   assert(version >= 1 && version <= 40);
   return kAlignmentCentres[version - 1];
-}
-
-bool TMaskUtil::MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y) {
-  switch (mask) {
-    case 0: return (x + y) % 2 == 0;
-    case 1: return y % 2 == 0;
-    case 2: return x % 3 == 0;
-    case 3: return (x + y) % 3 == 0;
-    case 4: return (x / 3 + y / 2) % 2 == 0;
-    case 5: return (x * y) % 2 + (x * y) % 3 == 0;
-    case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
-    case 7: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
-  }
-  assert(false && "masks are 0 to 7");
-  return false;
 }
 
 void TMatrixUtil::LayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
@@ -102,6 +154,26 @@ void TMatrixUtil::PlaceFunctionPatterns(std::int32_t version, TByteMatrix& matri
 template <std::size_t Rows, std::size_t Columns>
 void TMatrixUtil::PlacePattern(const std::uint8_t (&pattern)[Rows][Columns], std::int32_t x,
                                std::int32_t y, TByteMatrix& matrix) {
+  assert(x >= 0 && y >= 0 && x + static_cast<std::int32_t>(Columns) <= matrix.Width() &&
+         y + static_cast<std::int32_t>(Rows) <= matrix.Height());
+  const T2DByteArray grid = matrix.Grid();
+  const auto left = static_cast<std::size_t>(x);
+  const auto top = static_cast<std::size_t>(y);
+  // Where every target cell is unset, the rows go in whole; otherwise cell
+  // by cell up to the first one that is set.
+  bool allUnset = true;
+  for (std::size_t row = 0; row < Rows && allUnset; ++row) {
+    const std::span<std::uint8_t> cells = grid[top + row].subspan(left, Columns);
+    allUnset = std::all_of(cells.begin(), cells.end(),
+                           [](std::uint8_t cell) { return cell == TByteMatrix::kUnset; });
+  }
+  if (allUnset) {
+    for (std::size_t row = 0; row < Rows; ++row) {
+      std::copy(pattern[row], pattern[row] + Columns,
+                grid[top + row].begin() + static_cast<std::ptrdiff_t>(left));
+    }
+    return;
+  }
   for (std::size_t row = 0; row < Rows; ++row) {
     for (std::size_t column = 0; column < Columns; ++column) {
       const auto cx = x + static_cast<std::int32_t>(column);
@@ -172,9 +244,7 @@ void TMatrixUtil::PlaceTimingPatterns(TByteMatrix& matrix) {
 }
 
 std::int32_t TMatrixUtil::SignificantBits(std::uint32_t value) {
-  std::int32_t bits = 0;
-  for (; value != 0; value >>= 1) ++bits;
-  return bits;
+  return static_cast<std::int32_t>(std::bit_width(value));
 }
 
 std::uint32_t TMatrixUtil::BchRemainder(std::uint32_t value, std::uint32_t generator) {
@@ -228,14 +298,73 @@ void TMatrixUtil::PlaceVersionInfo(std::int32_t version, TByteMatrix& matrix) {
 }
 
 void TMatrixUtil::PlaceDataBits(const TBitArray& dataBits, std::int32_t mask, TByteMatrix& matrix) {
-  std::int32_t b = 0;
-  ForEachDataCell(matrix, [&](std::int32_t x, std::int32_t y) {
-    bool bit = false;  // remainder bits once the data have run out
-    if (b < dataBits.BitCount()) bit = dataBits.BitAt(b++);
-    if (TMaskUtil::MaskCondition(mask, x, y)) bit = !bit;
-    matrix.SetCell(x, y, bit);
-  });
-  if (b != dataBits.BitCount()) Failed = true;
+  assert(mask >= 0 && mask < 8 && matrix.Width() == matrix.Height());
+  const std::int32_t n = matrix.Width();
+  assert(n <= 177);
+
+  // The bits wait in a local word, the next one lowest, topped up from the
+  // array whenever fewer than two are left: the stores into the cells then
+  // leave the reading alone. Past the data the word fills with 0, the
+  // remainder bits.
+  std::uint64_t pending = 0;
+  int pendingCount = 0;
+  std::int32_t taken = 0;  // bits moved into `pending` so far
+  const auto topUp = [&] {
+    pending |= dataBits.BitWindow(taken) << pendingCount;
+    taken += 64 - pendingCount;
+    pendingCount = 64;
+  };
+  const auto place = [&](std::uint8_t& cell, std::uint8_t inverted) {
+    if (cell != TByteMatrix::kUnset) return;
+    cell = static_cast<std::uint8_t>(pending & 1) ^ inverted;
+    pending >>= 1;
+    --pendingCount;
+  };
+
+  const auto& maskCells = kMaskCells[static_cast<std::size_t>(mask)];
+  std::array<std::uint8_t, 177> phaseOfRow;
+  for (std::int32_t y = 0; y < n; ++y) {
+    phaseOfRow[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(y % TMaskUtil::kPeriod);
+  }
+  // Two-column strips from the right edge, up and down in turn, stepping
+  // over the vertical timing column; in each row the right cell first.
+  std::uint8_t* const cells = matrix.Grid()[0].data();  // row after row
+  std::int32_t direction = -1;
+  std::int32_t y = n - 1;
+  for (std::int32_t x = n - 1; x > 0; x -= 2) {
+    if (x == 6) x = 5;
+    const auto right = static_cast<std::size_t>(x), left = right - 1;
+    // The strip's two cells by row phase, one at a time and both together.
+    const auto& invertRight = maskCells[right % TMaskUtil::kPeriod];
+    const auto& invertLeft = maskCells[left % TMaskUtil::kPeriod];
+    const auto& invertPair = kMaskPairs[static_cast<std::size_t>(mask)][right % TMaskUtil::kPeriod];
+    // Integer offsets, not pointers: the strip's last step goes past the rows.
+    std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * n + static_cast<std::ptrdiff_t>(left);
+    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(direction) * n;
+    for (std::int32_t step = 0; step < n; ++step, y += direction, offset += rowStep) {
+      std::uint8_t* const row = cells + offset;
+      const std::size_t phase = phaseOfRow[static_cast<std::size_t>(y)];
+      if (pendingCount < 2) topUp();
+      std::uint16_t pair;
+      std::memcpy(&pair, row, 2);
+      if (pair == kBothUnset) {
+        // Most rows of a strip: both cells take data, the first bit the
+        // right cell.
+        const std::uint16_t bits = kSpreadPair[pending & 3] ^ invertPair[phase];
+        std::memcpy(row, &bits, 2);
+        pending >>= 2;
+        pendingCount -= 2;
+      } else {
+        place(row[1], invertRight[phase]);
+        place(row[0], invertLeft[phase]);
+      }
+    }
+    direction = -direction;
+    y += direction;  // back onto the edge row
+  }
+  // Every bit moved out of `pending` went into a cell of the region.
+  const std::int32_t placed = taken - pendingCount;
+  if (placed < dataBits.BitCount()) Failed = true;  // data bits left without a cell
 }
 
 }  // namespace qr

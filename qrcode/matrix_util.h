@@ -4,6 +4,7 @@
 // stopping. TMaskUtil holds the eight data mask conditions.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +16,27 @@ namespace qr {
 
 class TMaskUtil {
  public:
-  // True where mask 0 .. 7 inverts the module at column x, row y.
-  static bool MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y);
+  // True where mask 0 .. 7 inverts the module at column x, row y (x, y >= 0).
+  static constexpr bool MaskCondition(std::int32_t mask, std::int32_t x, std::int32_t y) {
+    switch (mask) {
+      case 0: return (x + y) % 2 == 0;
+      case 1: return y % 2 == 0;
+      case 2: return x % 3 == 0;
+      case 3: return (x + y) % 3 == 0;
+      case 4: return (x / 3 + y / 2) % 2 == 0;
+      case 5: return (x * y) % 2 + (x * y) % 3 == 0;
+      case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
+      case 7: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
+    }
+    assert(false && "masks are 0 to 7");
+    return false;
+  }
+  // Every condition repeats after this many columns and this many rows.
+  static constexpr std::int32_t kPeriod = 12;
+};
+
+struct TCellPosition {
+  std::int32_t x, y;
 };
 
 class TMatrixUtil {
@@ -57,6 +77,10 @@ class TMatrixUtil {
   void FormatInfoBits(const TErrorCorrectionLevel& level, std::int32_t mask, TBitArray& bits);
   void VersionInfoBits(std::int32_t version, TBitArray& bits);
 
+  // Where format bit k (0 .. 14, of value 2^k) goes in a symbol of side n:
+  // copy 0 beside the top-left finder, copy 1 split between the other two.
+  static TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n);
+
   static std::int32_t SignificantBits(std::uint32_t value);
   // value * x^(degree of g) mod g over GF(2).
   static std::uint32_t BchRemainder(std::uint32_t value, std::uint32_t generator);
@@ -72,32 +96,5 @@ class TMatrixUtil {
 // Alignment pattern centre coordinates of a version (1 to 40): up to 7,
 // -1 beyond the version's count.
 const std::int32_t* AlignmentCentres(std::int32_t version);
-
-struct TCellPosition {
-  std::int32_t x, y;
-};
-
-// Where format bit k (of value 2^k) goes in a symbol of side n: copy 0
-// beside the top-left finder, copy 1 split between the other two.
-TCellPosition FormatInfoCell(std::int32_t k, int copy, std::int32_t n);
-
-// Visits the unset cells of `matrix` in the order the codeword bits fill
-// them: two-column strips from the right edge, up and down in turn,
-// stepping over the vertical timing column.
-template <typename Visit>
-void ForEachDataCell(const TByteMatrix& matrix, Visit visit) {
-  const std::int32_t n = matrix.Width();
-  std::int32_t direction = -1;
-  std::int32_t y = n - 1;
-  for (std::int32_t x = n - 1; x > 0; x -= 2) {
-    if (x == 6) x = 5;
-    for (; y >= 0 && y < n; y += direction) {
-      if (TMatrixUtil::IsUnset(matrix.Cell(x, y))) visit(x, y);
-      if (TMatrixUtil::IsUnset(matrix.Cell(x - 1, y))) visit(x - 1, y);
-    }
-    direction = -direction;
-    y += direction;
-  }
-}
 
 }  // namespace qr

@@ -16,7 +16,9 @@ constexpr std::array<std::int8_t, 96> kAlnumValues = [] {
   for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
   for (int c = 'A'; c <= 'Z'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
   const char symbols[] = " $%*+-./:";
-  for (int i = 0; i < 9; ++i) values[static_cast<unsigned char>(symbols[i])] = static_cast<std::int8_t>(36 + i);
+  for (int i = 0; i < 9; ++i) {
+    values[static_cast<unsigned char>(symbols[i])] = static_cast<std::int8_t>(36 + i);
+  }
   return values;
 }();
 
@@ -85,13 +87,15 @@ TQRDataMode TEncoder::PickMode(const std::u16string& text, TQRTextEncoding& enco
 std::u16string TEncoder::KeepEncodable(const std::u16string& text, TQRDataMode mode,
                                        TQRTextEncoding encoding) {
   std::u16string kept;
+  kept.reserve(text.size());
   for (char16_t c : text) {
     bool keep = false;
     switch (mode) {
       case dmNumeric: keep = IsDigit(c); break;
       case dmAlphanumeric: keep = AlnumValue(c) >= 0; break;
       case dmByte:
-        keep = encoding == qteLatin1 ? c <= 0xFF : encoding == qteUtf8WithBom || encoding == qteUtf8;
+        keep =
+            encoding == qteLatin1 ? c <= 0xFF : encoding == qteUtf8WithBom || encoding == qteUtf8;
         break;
       default: break;
     }
@@ -133,13 +137,15 @@ void TEncoder::PutAlphanumeric(const std::u16string& kept, TBitArray& bits) {
   }
   std::size_t i = 0;
   for (; i + 2 <= kept.size(); i += 2) {
-    bits.PushBits(static_cast<std::uint32_t>(AlnumValue(kept[i]) * 45 + AlnumValue(kept[i + 1])), 11);
+    bits.PushBits(static_cast<std::uint32_t>(AlnumValue(kept[i]) * 45 + AlnumValue(kept[i + 1])),
+                  11);
   }
   if (i < kept.size()) bits.PushBits(static_cast<std::uint32_t>(AlnumValue(kept[i])), 6);
 }
 
 TByteArray TEncoder::SegmentBytes(const std::u16string& kept, TQRTextEncoding encoding) {
   TByteArray bytes;
+  bytes.reserve(3 + 3 * kept.size());  // a code unit takes at most 3 bytes of UTF-8
   switch (encoding) {
     case qteLatin1:
       for (char16_t c : kept) bytes.push_back(static_cast<std::uint8_t>(c));

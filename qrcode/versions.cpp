@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cassert>
-#include <utility>
 
 namespace qr {
 
@@ -80,6 +79,17 @@ constexpr std::array<std::array<LevelRow, 4>, 40> kBlockTable = {{
     {{{30, 19, 118, 6, 119}, {28, 18, 47, 31, 48}, {30, 34, 24, 34, 25}, {30, 20, 15, 61, 16}}},
 }};
 
+static_assert(
+    [] {
+      for (const std::array<LevelRow, 4>& version : kBlockTable) {
+        for (const LevelRow& level : version) {
+          if (level.ecPerBlock > kMaxEcPerBlock) return false;
+        }
+      }
+      return true;
+    }(),
+    "kMaxEcPerBlock is the most EC codewords of a block");
+
 TECBlocks MakeBlocks(const LevelRow& row) {
   if (row.blocks2 == 0) return TECBlocks(row.ecPerBlock, TECB(row.blocks1, row.data1));
   return TECBlocks(row.ecPerBlock, TECB(row.blocks1, row.data1), TECB(row.blocks2, row.data2));
@@ -105,21 +115,20 @@ std::int32_t TErrorCorrectionLevel::TableIndex() const {
   return 0;
 }
 
-TECBlocks::TECBlocks(std::int32_t ecPerBlock, TECB first) : ecPerBlock_(ecPerBlock), groups_{first} {}
+TECBlocks::TECBlocks(std::int32_t ecPerBlock, TECB first)
+    : ecPerBlock_(ecPerBlock), groups_{first, TECB(0, 0)}, groupCount_(1) {}
 
 TECBlocks::TECBlocks(std::int32_t ecPerBlock, TECB first, TECB second)
-    : ecPerBlock_(ecPerBlock), groups_{first, second} {}
+    : ecPerBlock_(ecPerBlock), groups_{first, second}, groupCount_(2) {}
 
 std::int32_t TECBlocks::BlockTotal() const {
   std::int32_t total = 0;
-  for (const TECB& group : groups_) total += group.GroupBlocks();
+  for (const TECB& group : Groups()) total += group.GroupBlocks();
   return total;
 }
 
 TVersion::TVersion(std::int32_t versionNo, TECBlocks l, TECBlocks m, TECBlocks q, TECBlocks h)
-    : versionNo_(versionNo),
-      levelBlocks_{std::move(l), std::move(m), std::move(q), std::move(h)},
-      codewordCount_(0) {
+    : versionNo_(versionNo), levelBlocks_{l, m, q, h}, codewordCount_(0) {
   const TECBlocks& first = levelBlocks_[0];
   for (const TECB& group : first.Groups()) {
     codewordCount_ += group.GroupBlocks() * (group.DataPerBlock() + first.EcPerBlock());

@@ -3,9 +3,10 @@
 // and versions 1 to 40 with their Reed-Solomon block structure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 namespace qr {
 
@@ -23,6 +24,10 @@ enum TQRDataMode : std::uint8_t {
 };
 
 class TVersion;
+
+// The most EC codewords a block of the block table has (versions 1 to 40,
+// every level).
+inline constexpr std::int32_t kMaxEcPerBlock = 30;
 
 // The 4-bit mode indicator.
 std::int32_t ModeIndicator(TQRDataMode mode);
@@ -56,7 +61,8 @@ class TECB {
   std::int32_t groupBlocks_;
   std::int32_t dataPerBlock_;
 };
-using TECBArray = std::vector<TECB>;
+// A block set's groups: one or two, read in place.
+using TECBArray = std::span<const TECB>;
 
 // A version's blocks at one level: one or two groups, the second with one
 // data codeword a block more.
@@ -65,13 +71,15 @@ class TECBlocks {
   TECBlocks(std::int32_t ecPerBlock, TECB first);
   TECBlocks(std::int32_t ecPerBlock, TECB first, TECB second);
   std::int32_t EcPerBlock() const { return ecPerBlock_; }
-  const TECBArray& Groups() const { return groups_; }
+  TECBArray Groups() const { return {groups_.data(), static_cast<std::size_t>(groupCount_)}; }
   std::int32_t BlockTotal() const;
   std::int32_t EcTotal() const { return ecPerBlock_ * BlockTotal(); }
 
  private:
   std::int32_t ecPerBlock_;
-  TECBArray groups_;
+  // Held by value: a version record is made many times per symbol.
+  std::array<TECB, 2> groups_;
+  std::int32_t groupCount_;
 };
 
 class TVersion {
@@ -86,7 +94,7 @@ class TVersion {
 
  private:
   std::int32_t versionNo_;
-  std::vector<TECBlocks> levelBlocks_;
+  std::array<TECBlocks, 4> levelBlocks_;
   std::int32_t codewordCount_;
 };
 

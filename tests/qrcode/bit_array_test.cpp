@@ -2,8 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace qr {
 namespace {
+
+// The bits of an array as text, position 0 first.
+std::string Bits(const TBitArray& array) {
+  std::string text;
+  for (int i = 0; i < array.BitCount(); ++i) text += array.BitAt(i) ? '1' : '0';
+  return text;
+}
+
+// An array of the bits of `text` ('0' and '1'), appended one at a time.
+TBitArray FromText(const std::string& text) {
+  TBitArray array;
+  for (char bit : text) array.PushBit(bit == '1');
+  return array;
+}
+
+// The low n bits of value, most significant first, as text.
+std::string BitsOf(std::uint32_t value, int n) {
+  std::string text;
+  for (int i = n - 1; i >= 0; --i) text += (value >> i) & 1u ? '1' : '0';
+  return text;
+}
+
+std::string RandomBits(std::mt19937& random, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += random() % 2 ? '1' : '0';
+  return text;
+}
 
 TEST(TBitArray, CountsBitsAndWholeBytes) {
   const std::pair<int, int> bitsToBytes[] = {{0, 0}, {1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}};
@@ -15,78 +46,86 @@ TEST(TBitArray, CountsBitsAndWholeBytes) {
   }
 }
 
-TEST(TBitArray, BitsFillWordsFromTheLeastSignificantBit) {
-  TBitArray array;
-  EXPECT_EQ(array.Storage().size(), 1u);
-  array.PushBit(true);
-  for (int i = 1; i < 32; ++i) array.PushBit(i == 31);
-  EXPECT_EQ(array.Storage()[0], 0x80000001u);
-  EXPECT_EQ(array.Storage().size(), 1u);
-  array.PushBit(true);  // position 32: word 1, least significant bit
-  ASSERT_EQ(array.Storage().size(), 2u);
-  EXPECT_EQ(array.Storage()[1], 1u);
-  EXPECT_TRUE(array.BitAt(32));
-  EXPECT_FALSE(array.BitAt(30));
-}
-
 TEST(TBitArray, PushBitsAppendsTheLowBitsMostSignificantFirst) {
   TBitArray array;
   array.PushBits(6, 3);
-  EXPECT_EQ(array.BitCount(), 3);
-  EXPECT_TRUE(array.BitAt(0));
-  EXPECT_TRUE(array.BitAt(1));
-  EXPECT_FALSE(array.BitAt(2));
+  EXPECT_EQ(Bits(array), "110");
   array.PushBits(0xFFFFFFFF, 0);
   EXPECT_EQ(array.BitCount(), 3);
-  array.PushBits(0x80000001, 32);
-  EXPECT_EQ(array.BitCount(), 35);
-  EXPECT_TRUE(array.BitAt(3));    // bit 31 first
-  EXPECT_FALSE(array.BitAt(4));
-  EXPECT_TRUE(array.BitAt(34));   // bit 0 last
-  EXPECT_EQ(array.Storage().size(), 2u);
+  array.PushBits(0x80000001, 32);  // bit 31 first, bit 0 last
+  EXPECT_EQ(Bits(array), "110" "10000000000000000000000000000001");
+  array.PushBits(0xF0, 4);  // only the low four bits count
+  EXPECT_EQ(Bits(array).substr(35), "0000");
 }
 
-TEST(TBitArray, PushArrayAppendsInOrderEvenOntoItself) {
-  TBitArray a, b;
-  a.PushBits(0b101, 3);
-  b.PushBits(0b0011, 4);
-  a.PushArray(b);
-  EXPECT_EQ(a.BitCount(), 7);
-  std::uint8_t byte = 0;
-  a.CopyToBytes(0, &byte, 0, 1);
-  EXPECT_EQ(byte, 0b10100110);
-  a.PushArray(a);
-  EXPECT_EQ(a.BitCount(), 14);
-  EXPECT_TRUE(a.BitAt(7));
-  EXPECT_TRUE(a.BitAt(13) == a.BitAt(6));
+TEST(TBitArray, PushBitsLandsRightAtEveryOffsetInAWord) {
+  // Groups of every width, starting at every bit of two words, against the
+  // same bits appended one at a time.
+  std::mt19937 random(1);
+  for (int offset = 0; offset <= 64; ++offset) {
+    for (int n = 0; n <= 32; ++n) {
+      const std::string prefix = RandomBits(random, offset);
+      const std::uint32_t value = static_cast<std::uint32_t>(random());
+      TBitArray array = FromText(prefix);
+      array.PushBits(value, n);
+      array.PushBit(true);  // the next bit goes right after the group
+      ASSERT_EQ(Bits(array), prefix + BitsOf(value, n) + "1") << "offset " << offset << ", n " << n;
+    }
+  }
 }
 
-TEST(TBitArray, XorIntoFlipsOnlyWhereTheOtherIsSetAndNeedsEqualStorage) {
-  TBitArray format, mask;
-  format.PushBits(0b000110000000000, 15);
-  mask.PushBits(0b101010000010010, 15);
-  format.XorInto(mask);
+TEST(TBitArray, PushArrayAppendsInOrderAtAnyOffsetAndOntoItself) {
+  std::mt19937 random(2);
+  for (int before : {0, 1, 7, 31, 32, 33, 63, 64, 95}) {
+    for (int length : {0, 1, 5, 31, 32, 33, 64, 100}) {
+      const std::string head = RandomBits(random, before), tail = RandomBits(random, length);
+      TBitArray array = FromText(head);
+      array.PushArray(FromText(tail));
+      array.PushBit(true);
+      ASSERT_EQ(Bits(array), head + tail + "1") << before << " then " << length;
+    }
+  }
+  for (int length : {3, 32, 45}) {
+    const std::string bits = RandomBits(random, length);
+    TBitArray array = FromText(bits);
+    array.PushArray(array);
+    EXPECT_EQ(Bits(array), bits + bits) << length;
+  }
+}
+
+TEST(TBitArray, XorIntoFlipsOnlyWhereTheOtherIsSet) {
+  TBitArray format = FromText("000110000000000");
+  format.XorInto(FromText("101010000010010"));
+  EXPECT_EQ(Bits(format), "101100000010010");
   EXPECT_EQ(format.BitCount(), 15);
-  TBitArray expected;
-  expected.PushBits(0b101100000010010, 15);
-  EXPECT_EQ(format.Storage(), expected.Storage());
+}
 
-  TBitArray longer;
-  longer.PushBits(0xFFFFFFFF, 32);
-  longer.PushBits(0xFF, 8);  // 40 bits, two words
-  const TBitArray before = format;
-  format.XorInto(longer);
-  EXPECT_EQ(format.Storage(), before.Storage());
+TEST(TBitArray, XorIntoNeedsStoragesOfEqualLength) {
+  // 32 bits fill one word; the 33rd bit, at position 32, starts a second.
+  const std::string mask = "101010000010010";
+  const std::pair<int, bool> trailingZeros[] = {{0, true}, {17, true}, {18, false}, {25, false}};
+  for (const auto& [zeros, combines] : trailingZeros) {
+    TBitArray format = FromText("000110000000000");
+    format.XorInto(FromText(mask + std::string(static_cast<std::size_t>(zeros), '0')));
+    EXPECT_EQ(Bits(format), combines ? "101100000010010" : "000110000000000")
+        << 15 + zeros << " bits";
+  }
+  // Room made by ReserveBits is storage too.
+  TBitArray reserved = FromText("000110000000000");
+  reserved.ReserveBits(33);
+  reserved.XorInto(FromText(mask));
+  EXPECT_EQ(Bits(reserved), "000110000000000");
+  reserved.XorInto(FromText(mask + std::string(18, '0')));
+  EXPECT_EQ(Bits(reserved), "101100000010010");
 }
 
 TEST(TBitArray, CopyToBytesPacksMostSignificantFirstAndReadsZerosPastCount) {
   TBitArray array;
   array.PushBits(6, 3);
   array.PushBit(true);
-  EXPECT_EQ(array.Storage()[0], 11u);
   std::uint8_t bytes[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   array.CopyToBytes(0, bytes, 0, 1);
-  EXPECT_EQ(bytes[0], 208);
+  EXPECT_EQ(bytes[0], 208);  // 1101 and four bits past Count
   EXPECT_EQ(bytes[1], 0xAA);  // only what was asked
 
   TBitArray codewords;
@@ -101,15 +140,77 @@ TEST(TBitArray, CopyToBytesPacksMostSignificantFirstAndReadsZerosPastCount) {
   EXPECT_EQ(bytes[1], 0x00);
 }
 
-TEST(TBitArray, ReserveBitsGrowsOnlyAndKeepsTheBits) {
+TEST(TBitArray, CopyToBytesFromEveryBitOffset) {
+  std::mt19937 random(3);
+  const std::string bits = RandomBits(random, 150);
+  const TBitArray array = FromText(bits);
+  for (int offset = 0; offset < 150; ++offset) {
+    const int count = (150 - offset + 7) / 8;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) + 1, 0x5A);
+    array.CopyToBytes(offset, bytes.data(), 1, count);
+    EXPECT_EQ(bytes[0], 0x5A);
+    for (int k = 0; k < count; ++k) {
+      std::string expected = bits.substr(static_cast<std::size_t>(offset + 8 * k), 8);
+      expected.resize(8, '0');
+      ASSERT_EQ(BitsOf(bytes[static_cast<std::size_t>(k) + 1], 8), expected)
+          << offset << ", byte " << k;
+    }
+  }
+}
+
+TEST(TBitArray, BitWindowReadsSixtyFourBitsFromAnyPositionAndNothingPastCount) {
+  std::mt19937 random(4);
+  for (int length : {0, 1, 31, 64, 65, 150}) {
+    const std::string bits = RandomBits(random, length);
+    TBitArray array = FromText(bits);
+    array.ReserveBits(length + 100);  // room that holds no bits
+    for (int position = 0; position <= length + 70; ++position) {
+      const std::uint64_t window = array.BitWindow(position);
+      for (int i = 0; i < 64; ++i) {
+        const bool expected =
+            position + i < length && bits[static_cast<std::size_t>(position + i)] == '1';
+        ASSERT_EQ((window >> i) & 1, expected ? 1u : 0u)
+            << length << " bits, window at " << position << ", bit " << i;
+      }
+    }
+  }
+}
+
+TEST(TBitArray, CopiesAndMovesCarryTheBitsOfShortAndLongArrays) {
+  std::mt19937 random(5);
+  for (int length : {0, 5, 64, 65, 300}) {
+    const std::string bits = RandomBits(random, length);
+    const TBitArray original = FromText(bits);
+    TBitArray copy = original;
+    copy.PushBit(true);  // the copy has its own words
+    EXPECT_EQ(Bits(original), bits);
+    EXPECT_EQ(Bits(copy), bits + "1");
+    copy = original;
+    EXPECT_EQ(Bits(copy), bits);
+
+    TBitArray moved = std::move(copy);
+    EXPECT_EQ(Bits(moved), bits);
+    copy.PushBits(0x5, 3);  // what is left behaves as a new array
+    EXPECT_EQ(Bits(copy), "101");
+    TBitArray assigned = FromText(std::string(100, '1'));
+    assigned = std::move(moved);
+    assigned.PushBit(false);
+    EXPECT_EQ(Bits(assigned), bits + "0") << length;
+  }
+}
+
+TEST(TBitArray, ReserveBitsKeepsTheBitsAndLeavesTheRoomZero) {
   TBitArray array;
   array.PushBits(0xDEADBEEF, 32);
   array.ReserveBits(100);
-  EXPECT_EQ(array.Storage().size(), 4u);
-  EXPECT_EQ(array.Storage()[0], 0xF77DB57Bu);  // 0xDEADBEEF appended bit 31 first
-  array.ReserveBits(10);
-  EXPECT_EQ(array.Storage().size(), 4u);
   EXPECT_EQ(array.BitCount(), 32);
+  EXPECT_EQ(Bits(array), BitsOf(0xDEADBEEF, 32));
+  std::uint8_t bytes[3] = {0xFF, 0xFF, 0xFF};
+  array.CopyToBytes(32, bytes, 0, 3);  // reserved, never written
+  EXPECT_EQ(bytes[0] | bytes[1] | bytes[2], 0);
+  array.ReserveBits(10);  // smaller: nothing changes
+  array.PushBits(0x5, 3);
+  EXPECT_EQ(Bits(array), BitsOf(0xDEADBEEF, 32) + "101");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qr {
 namespace {
 
@@ -27,16 +29,29 @@ TEST(TByteMatrix, StartsLightAndReadsUnsetAsMinusOne) {
   EXPECT_EQ(matrix.Cell(2, 2), -1);
 }
 
+std::vector<std::uint8_t> Row(const TByteMatrix& matrix, std::size_t y) {
+  const auto row = matrix.Grid()[y];
+  return {row.begin(), row.end()};
+}
+
 TEST(TByteMatrix, XIsTheColumnAndTheGridIsRowFirst) {
   TByteMatrix matrix(3, 2);
   matrix.SetCell(2, 1, 1);
-  const T2DByteArray& grid = matrix.Grid();
-  ASSERT_EQ(grid.size(), 2u);
-  ASSERT_EQ(grid[1].size(), 3u);
-  EXPECT_EQ(grid[1], (std::vector<std::uint8_t>{0, 0, 1}));
-  EXPECT_EQ(grid[0], (std::vector<std::uint8_t>{0, 0, 0}));
+  ASSERT_EQ(matrix.Grid().size(), 2u);
+  EXPECT_EQ(Row(matrix, 1), (std::vector<std::uint8_t>{0, 0, 1}));  // the last byte of row 1
+  EXPECT_EQ(Row(matrix, 0), (std::vector<std::uint8_t>{0, 0, 0}));
   matrix.Grid()[0][1] = 1;  // shared, not a copy
   EXPECT_EQ(matrix.Cell(1, 0), 1);
+  matrix.Fill(0);
+  EXPECT_EQ(Row(matrix, 0), (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
+TEST(TByteMatrix, EqualMatricesHaveEqualExtentsAndCells) {
+  TByteMatrix a(3, 2), b(3, 2);
+  EXPECT_EQ(a, b);
+  b.SetCell(1, 1, 1);
+  EXPECT_NE(a, b);
+  EXPECT_NE(TByteMatrix(3, 2), TByteMatrix(2, 3));  // the same cells, other extents
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qrcode/encoder.h"
+#include "tests/qrcode/test_peers.h"
+
 namespace qr {
 namespace {
 
@@ -18,7 +21,7 @@ TEST(TQRCodeGenerator, ANewGeneratorHoldsNoGrid) {
   generator.SetText(u"");
   generator.SetTextEncoding(qteAuto);
   generator.SetQuietZoneWidth(4);
-  EXPECT_EQ(generator.BuildCount(), 0);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 0);
   EXPECT_EQ(generator.RowCount(), 0);
 }
 
@@ -69,21 +72,21 @@ TEST(TQRCodeGenerator, EncodesOncePerChangeAndGivesTheSameGridForTheSameText) {
   TQRCodeGenerator generator;
   generator.SetText(kVersion1Text);
   generator.SetText(kVersion1Text);
-  EXPECT_EQ(generator.BuildCount(), 1);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 1);
   const T2DBooleanArray first = generator.DarkModules();
   generator.SetText(u"ANOTHER TEXT 123");
   EXPECT_NE(generator.DarkModules(), first);
   generator.SetText(kVersion1Text);
-  EXPECT_EQ(generator.BuildCount(), 3);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 3);
   EXPECT_EQ(generator.DarkModules(), first);
 
   generator.SetQuietZoneWidth(10);  // the quiet zone alone: encoded again, same modules
-  EXPECT_EQ(generator.BuildCount(), 4);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 4);
   EXPECT_EQ(generator.DarkModules(), first);
   EXPECT_EQ(generator.RowCount(), 21 + 20);
 
   generator.SetTextEncoding(qteLatin1);
-  EXPECT_EQ(generator.BuildCount(), 5);
+  EXPECT_EQ(TQRCodeGeneratorTestPeer::BuildCount(generator), 5);
   EXPECT_NE(generator.DarkModules(), first);  // byte mode now
 }
 
@@ -101,11 +104,42 @@ TEST(TQRCodeGenerator, NoSymbolLeavesALightGridOfTheQuietZoneAlone) {
 TEST(GenerateModules, AreTheSymbolColumnFirstAtLevelL) {
   const T2DBooleanArray modules = GenerateModules(u"0123456789", qteAuto);
   ASSERT_EQ(modules.size(), 21u);
-  for (const auto& column : modules) ASSERT_EQ(column.size(), 21u);
+  for (std::size_t x = 0; x < modules.size(); ++x) ASSERT_EQ(modules[x].size(), 21u);
   // Format bit 14 of level L is dark whatever the mask: cell (0, 8).
   EXPECT_TRUE(modules[0][8]);
   EXPECT_TRUE(modules[8][20]);
   EXPECT_TRUE(GenerateModules(std::u16string(4297, u'A'), qteAuto).empty());
+}
+
+// The most digits a version holds at level L.
+int DigitCapacity(int version) {
+  const auto v = MakeVersion(version);
+  const int data = v->CodewordCount() - v->LevelBlocksFor(TErrorCorrectionLevel(TErrorCorrectionLevel::kL)).EcTotal();
+  const int bits = 8 * data - 4 - CountFieldWidth(dmNumeric, *v);
+  return 3 * (bits / 10) + (bits % 10 >= 7 ? 2 : bits % 10 >= 4 ? 1 : 0);
+}
+
+TEST(GenerateModules, HoldEveryCellOfTheSymbolForEverySide) {
+  // One digit more than the version before holds, for each version: sides
+  // 21 to 177, whole blocks of eight cells and the cells beyond them.
+  for (int version = 1; version <= 40; ++version) {
+    const auto digits = static_cast<std::size_t>(version == 1 ? 1 : DigitCapacity(version - 1) + 1);
+    const std::u16string text(digits, u'5');
+    TEncoder encoder;
+    TQRCode symbol;
+    encoder.EncodeText(text, qteAuto, TErrorCorrectionLevel(TErrorCorrectionLevel::kL), symbol);
+    ASSERT_NE(symbol.Modules(), nullptr);
+    ASSERT_EQ(symbol.VersionNo, version);
+    const TByteMatrix& cells = *symbol.Modules();
+    const T2DBooleanArray modules = GenerateModules(text, qteAuto);
+    ASSERT_EQ(modules.size(), static_cast<std::size_t>(cells.Width()));
+    for (int x = 0; x < cells.Width(); ++x) {
+      ASSERT_EQ(modules[x].size(), static_cast<std::size_t>(cells.Height()));
+      for (int y = 0; y < cells.Height(); ++y) {
+        ASSERT_EQ(modules[x][y], cells.Cell(x, y) == 1) << "side " << cells.Width() << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "qrcode/encoder.h"
 #include "qrcode/matrix_util.h"
+#include "tests/qrcode/reference_mask_choice.h"
 
 namespace qr {
 namespace {
+
+using testing::ReferenceBalancePenalty;
+using testing::ReferenceBlockPenalty;
+using testing::ReferenceFinderLikePenalty;
+using testing::ReferenceMaskPenalty;
+using testing::ReferencePickMask;
+using testing::ReferenceRunPenaltyLines;
 
 // A matrix from rows of '0' and '1'.
 TByteMatrix Matrix(const std::vector<std::string>& rows) {
@@ -29,23 +38,33 @@ TEST(RunPenalty, RunsOfFiveOrMoreScoreThreePlusTheExcess) {
   } cases[] = {
       {"11110", 0}, {"11111", 3}, {"111111", 4}, {"111111111", 7}, {"0000010000", 3},
       {"1111100000", 6}, {"0101010101", 0},
+      // Runs across the 64-cell words of a line.
+      {std::string(60, '0') + "11111" + std::string(60, '0'), 58 + 3 + 58},
+      {std::string(177, '1'), 3 + 172},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({c.row}), TLineDirection::Rows), c.score) << c.row;
   }
   // A run that ends one row and one that starts the next are scored apart.
   EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"0111", "1110"}), TLineDirection::Rows), 0);
+  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"011111", "111110"}), TLineDirection::Rows), 6);
   // Both directions: a 5 x 5 of one colour is 3 for each row and column.
   EXPECT_EQ(TEncoder::RunPenalty(Uniform(5, 5, true)), 30);
-  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::Columns), 4);
+  EXPECT_EQ(
+      TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::Columns),
+      4);
+  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::Rows),
+            0);
 }
 
 TEST(BlockPenalty, EveryOverlappingTwoByTwoOfOneColourScoresThree) {
   EXPECT_EQ(TEncoder::BlockPenalty(Uniform(2, 2, false)), 3);
   EXPECT_EQ(TEncoder::BlockPenalty(Uniform(3, 3, true)), 12);
   EXPECT_EQ(TEncoder::BlockPenalty(Uniform(9, 1, true)), 0);
+  EXPECT_EQ(TEncoder::BlockPenalty(Uniform(1, 9, true)), 0);
   EXPECT_EQ(TEncoder::BlockPenalty(Matrix({"110", "110", "001"})), 3);
   EXPECT_EQ(TEncoder::BlockPenalty(Matrix({"10", "01"})), 0);
+  EXPECT_EQ(TEncoder::BlockPenalty(Uniform(177, 2, false)), 3 * 176);
 }
 
 TEST(FinderLikePenalty, NeedsFourLightModulesInsideTheSymbolOnOneSide) {
@@ -56,10 +75,12 @@ TEST(FinderLikePenalty, NeedsFourLightModulesInsideTheSymbolOnOneSide) {
       {"10111010000", 40},
       {"00001011101", 40},
       {"1011101", 0},              // no room for light modules: outside is not light
+      {"1011101000", 0},           // three light modules after it
       {"000010111010000", 40},     // light on both sides: 40, not 80
       {"10111010001", 0},
       {"00101011101", 0},
       {"1011101000010111010000", 80},
+      {std::string(60, '1') + "0000" + "1011101" + std::string(60, '1'), 40},  // across words
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TEncoder::FinderLikePenalty(Matrix({c.row})), c.score) << c.row;
@@ -80,11 +101,68 @@ TEST(BalancePenalty, TenForEveryWholeFivePercentAwayFromHalf) {
   }
 }
 
-TEST(MaskPenalty, IsTheUnweightedSum) {
-  const TByteMatrix matrix = Matrix({"10111010000", "11111000001", "00000111110"});
-  EXPECT_EQ(TEncoder::MaskPenalty(matrix),
-            TEncoder::RunPenalty(matrix) + TEncoder::BlockPenalty(matrix) +
-                TEncoder::FinderLikePenalty(matrix) + TEncoder::BalancePenalty(matrix));
+TEST(MaskPenalty, AddsTheFourRulesWithoutWeights) {
+  // All dark, 5 x 5: runs 3 for each of 10 lines, 16 blocks of 3, no
+  // finder-like pattern, and 100 for the balance.
+  EXPECT_EQ(TEncoder::MaskPenalty(Uniform(5, 5, true)), 30 + 48 + 0 + 100);
+  // A finder-like row over a light one, 11 x 2: runs 9 (the light row);
+  // blocks 9 (the last four cells of both rows); 40 for the pattern with
+  // its light cells after it; 5 dark of 22 is 5 whole steps off half: 50.
+  EXPECT_EQ(TEncoder::MaskPenalty(Matrix({"10111010000", "00000000000"})), 9 + 9 + 40 + 50);
+  // Sums past what a byte holds: every row and column a run of the side,
+  // every 2 x 2 a block.
+  EXPECT_EQ(TEncoder::MaskPenalty(Uniform(32, 32, false)), 2 * 32 * 30 + 3 * 31 * 31 + 100);
+  EXPECT_EQ(TEncoder::MaskPenalty(Uniform(177, 177, true)), 2 * 177 * 175 + 3 * 176 * 176 + 100);
+}
+
+// Matrices of every kind the rules meet: random ones of any size and
+// density, and ones with long runs and finder-like lines planted in them.
+std::vector<TByteMatrix> MatricesToScore() {
+  std::mt19937 random(17);
+  std::vector<TByteMatrix> matrices;
+  // Up to 32 cells each way two lines share a word, from 33 on one line
+  // takes one, two or three words.
+  const std::pair<int, int> sizes[] = {
+      {1, 1},   {2, 2},   {5, 6},   {6, 5},    {1, 32},   {32, 1},   {7, 11},   {21, 21},
+      {31, 32}, {32, 31}, {32, 32}, {33, 32},  {32, 33},  {1, 40},   {40, 1},   {63, 65},
+      {64, 64}, {65, 63}, {100, 3}, {128, 129}, {177, 177}, {150, 177}};
+  for (const auto& [width, height] : sizes) {
+    for (unsigned density : {2u, 10u, 50u, 90u, 98u}) {
+      TByteMatrix matrix(width, height);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) matrix.SetCell(x, y, random() % 100 < density);
+      }
+      // Finder-like runs and light margins at random places.
+      for (int planted = 0; planted < (width * height) / 40; ++planted) {
+        const std::string pattern = random() % 2 ? "000010111010000" : "1011101";
+        const bool across = random() % 2;
+        const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(height));
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+          const int cx = across ? x + static_cast<int>(i) : x,
+                    cy = across ? y : y + static_cast<int>(i);
+          if (cx < width && cy < height) matrix.SetCell(cx, cy, pattern[i] == '1');
+        }
+      }
+      matrices.push_back(matrix);
+    }
+  }
+  return matrices;
+}
+
+TEST(MaskPenalty, EveryRuleScoresAsTheRuleReadCellByCell) {
+  for (const TByteMatrix& matrix : MatricesToScore()) {
+    const std::string size =
+        std::to_string(matrix.Width()) + " x " + std::to_string(matrix.Height());
+    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Rows),
+              ReferenceRunPenaltyLines(matrix, TLineDirection::Rows)) << size;
+    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Columns),
+              ReferenceRunPenaltyLines(matrix, TLineDirection::Columns)) << size;
+    ASSERT_EQ(TEncoder::BlockPenalty(matrix), ReferenceBlockPenalty(matrix)) << size;
+    ASSERT_EQ(TEncoder::FinderLikePenalty(matrix), ReferenceFinderLikePenalty(matrix)) << size;
+    ASSERT_EQ(TEncoder::BalancePenalty(matrix), ReferenceBalancePenalty(matrix)) << size;
+    ASSERT_EQ(TEncoder::MaskPenalty(matrix), ReferenceMaskPenalty(matrix)) << size;
+  }
 }
 
 TEST(PickMask, TiesGoToTheLowestMask) {
@@ -96,25 +174,82 @@ TEST(PickMask, TiesGoToTheLowestMask) {
   EXPECT_EQ(TEncoder::LowestPenaltyMask(last), 7);
 }
 
-TEST(PickMask, ChoosesTheLowestScoringLayoutAndLeavesMask7InTheScratch) {
-  const TErrorCorrectionLevel level(TErrorCorrectionLevel::kL);
-  TBitArray data;
-  for (int i = 0; i < 352; ++i) data.PushBit(i % 5 == 0 || i % 7 == 0);
-  TByteMatrix scratch(25, 25);
-  const std::int32_t chosen = TEncoder::PickMask(data, level, 2, scratch);
-  ASSERT_GE(chosen, 0);
-  ASSERT_LE(chosen, 7);
-  std::int32_t penalties[8];
-  for (int mask = 0; mask < 8; ++mask) {
-    TByteMatrix layout(25, 25);
-    TMatrixUtil().LayOutSymbol(data, level, 2, mask, layout);
-    penalties[mask] = TEncoder::MaskPenalty(layout);
-    if (mask == 7) {
-      EXPECT_EQ(layout.Grid(), scratch.Grid());
+TBitArray RandomCodewords(int version, std::mt19937& random) {
+  TBitArray bits;
+  const int codewords = MakeVersion(version)->CodewordCount();
+  for (int i = 0; i < codewords; ++i) bits.PushBits(random() & 0xFF, 8);
+  return bits;
+}
+
+TBitArray RepeatedCodeword(int version, std::uint32_t codeword) {
+  TBitArray bits;
+  const int codewords = MakeVersion(version)->CodewordCount();
+  for (int i = 0; i < codewords; ++i) bits.PushBits(codeword, 8);
+  return bits;
+}
+
+TEST(PickMask, ChoosesAsEightFullLayoutsScoredCellByCellAndKeepsMask7InTheScratch) {
+  std::mt19937 random(3);
+  const TErrorCorrectionLevel levels[] = {TErrorCorrectionLevel(TErrorCorrectionLevel::kL),
+                                          TErrorCorrectionLevel(TErrorCorrectionLevel::kM),
+                                          TErrorCorrectionLevel(TErrorCorrectionLevel::kQ),
+                                          TErrorCorrectionLevel(TErrorCorrectionLevel::kH)};
+  for (int version = 1; version <= 40; ++version) {
+    const int n = 4 * version + 17;
+    // Random codewords for every version at one level; for the first ten
+    // and versions 20, 30 and 40 (lines of two and three words) also
+    // all-light, all-dark and striped data, whose runs, blocks and
+    // finder-like lines the masks break up unevenly and whose trials often
+    // tie or stop short at the best score so far, at every level for the
+    // first ten.
+    struct Case {
+      TBitArray data;
+      const TErrorCorrectionLevel* level;
+    };
+    std::vector<Case> cases = {{RandomCodewords(version, random), &levels[version % 4]}};
+    if (version <= 10 || version % 10 == 0) {
+      for (std::uint32_t codeword : {0x00u, 0xFFu, 0xA5u, 0x5Du}) {
+        for (int level = 0; level < 4; ++level) {
+          if (version <= 10 || level == static_cast<int>(codeword % 4)) {
+            cases.push_back({RepeatedCodeword(version, codeword), &levels[level]});
+          }
+        }
+      }
+    }
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      TByteMatrix scratch(n, n), referenceScratch(n, n);
+      std::int32_t penalties[8];
+      const std::int32_t chosen =
+          TEncoder::PickMask(cases[c].data, *cases[c].level, version, scratch);
+      ASSERT_EQ(chosen, ReferencePickMask(cases[c].data, *cases[c].level, version, referenceScratch,
+                                          penalties))
+          << "version " << version << ", case " << c;
+      ASSERT_EQ(scratch, referenceScratch) << "version " << version << ", case " << c;
+      for (int mask = 0; mask < chosen; ++mask) EXPECT_GT(penalties[mask], penalties[chosen]);
+      for (int mask = chosen + 1; mask < 8; ++mask) EXPECT_GE(penalties[mask], penalties[chosen]);
     }
   }
-  for (int mask = 0; mask < chosen; ++mask) EXPECT_GT(penalties[mask], penalties[chosen]);
-  for (int mask = chosen + 1; mask < 8; ++mask) EXPECT_GE(penalties[mask], penalties[chosen]);
+}
+
+TEST(PickMask, ScoresTheSymbolsWholeLayoutUnderEachMask) {
+  // Each mask's score, read off the layout the choice makes, is that of the
+  // symbol laid out under it: function patterns, format and version
+  // information included.
+  std::mt19937 random(5);
+  const TErrorCorrectionLevel level(TErrorCorrectionLevel::kL);
+  for (int version : {1, 2, 7, 14, 21, 32, 40}) {
+    const int n = 4 * version + 17;
+    const TBitArray bits = RandomCodewords(version, random);
+    TByteMatrix scratch(n, n);
+    std::int32_t penalties[8];
+    ReferencePickMask(bits, level, version, scratch, penalties);
+    for (int mask = 0; mask < 8; ++mask) {
+      TByteMatrix layout(n, n);
+      TMatrixUtil().LayOutSymbol(bits, level, version, mask, layout);
+      EXPECT_EQ(TEncoder::MaskPenalty(layout), penalties[mask])
+          << "version " << version << " mask " << mask;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "tests/qrcode/reference_mask_choice.h"
 
 namespace qr {
 namespace {
@@ -207,7 +210,9 @@ TEST(TMatrixUtil, DataBitsZigZagFromTheBottomRight) {
   TMatrixUtil builder;
   builder.LayOutSymbol(data, kL, 1, 1, matrix);
   EXPECT_FALSE(builder.Failed);
-  const auto unmasked = [&](int x, int y) { return matrix.Cell(x, y) ^ TMaskUtil::MaskCondition(1, x, y); };
+  const auto unmasked = [&](int x, int y) {
+    return matrix.Cell(x, y) ^ TMaskUtil::MaskCondition(1, x, y);
+  };
   EXPECT_EQ(unmasked(20, 20), 1);  // bit 0
   EXPECT_EQ(unmasked(19, 20), 0);  // bit 1
   EXPECT_EQ(unmasked(20, 19), 0);  // bit 2
@@ -235,6 +240,32 @@ TEST(TMatrixUtil, MasksInvertTheEncodingRegionAndRemainderBitsAreZero) {
       const bool dark = matrix.Cell(x, y) == 1;
       ASSERT_FALSE(mask == 1 && dark && y % 2 != 0);
       ASSERT_FALSE(mask == 2 && dark && x % 3 != 0);
+    }
+  }
+}
+
+TEST(TMatrixUtil, LayOutSymbolPlacesTheBitsAsCellByCellPlacementDoes) {
+  // Every version and mask, with data that fill the region, fall short of
+  // it (remainder cells) and overrun it (the check).
+  std::mt19937 random(19);
+  const TErrorCorrectionLevel* levels[] = {&kL, &kM, &kQ, &kH};
+  for (int version = 1; version <= 40; ++version) {
+    const int n = 4 * version + 17;
+    const int codewordBits = 8 * MakeVersion(version)->CodewordCount();
+    for (int mask = 0; mask < 8; ++mask) {
+      for (int bitCount : {codewordBits, codewordBits - 13, codewordBits + 20}) {
+        TBitArray data;
+        for (int i = 0; i < bitCount; ++i) data.PushBit(random() % 2 == 0);
+        const TErrorCorrectionLevel& level = *levels[(version + mask) % 4];
+        TByteMatrix matrix(n, n), reference(n, n);
+        TMatrixUtil builder;
+        builder.LayOutSymbol(data, level, version, mask, matrix);
+        testing::ReferenceLayOutSymbol(data, level, version, mask, reference);
+        ASSERT_EQ(matrix, reference)
+            << "version " << version << " mask " << mask << ", " << bitCount << " bits";
+        // Remainder bits are not data: only an overrun is a fault.
+        EXPECT_EQ(builder.Failed, bitCount > codewordBits + 7) << "version " << version;
+      }
     }
   }
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "qrcode/QRCodeGenerator.h"
+#include "qrcode/encoder.h"
+#include "tests/qrcode/test_peers.h"
 #include "tests/support/machine_code_text.h"
 
 namespace qr::testing {
@@ -140,9 +142,12 @@ std::vector<std::vector<bool>> LibqrencodeSymbol(const std::string& bytes, QRenc
   QRinput_free(input);
   std::vector<std::vector<bool>> modules;
   if (code == nullptr) return modules;
-  modules.assign(static_cast<std::size_t>(code->width), std::vector<bool>(static_cast<std::size_t>(code->width)));
+  modules.assign(static_cast<std::size_t>(code->width),
+                 std::vector<bool>(static_cast<std::size_t>(code->width)));
   for (int y = 0; y < code->width; ++y) {
-    for (int x = 0; x < code->width; ++x) modules[x][y] = (code->data[y * code->width + x] & 1) != 0;
+    for (int x = 0; x < code->width; ++x) {
+      modules[x][y] = (code->data[y * code->width + x] & 1) != 0;
+    }
   }
   QRcode_free(code);
   return modules;
@@ -152,8 +157,8 @@ std::vector<std::vector<bool>> OurSymbol(const std::u16string& text, TQRTextEnco
                                          int mask, int& version) {
   TEncoder encoder;
   TQRCode result;
-  encoder.EncodeTextWithMask(text, encoding, TErrorCorrectionLevel(TErrorCorrectionLevel::kL),
-                             mask, result);
+  TEncoderTestPeer::EncodeTextWithMask(
+      encoder, text, encoding, TErrorCorrectionLevel(TErrorCorrectionLevel::kL), mask, result);
   std::vector<std::vector<bool>> modules;
   if (result.Modules() == nullptr) return modules;
   version = result.VersionNo;
@@ -175,7 +180,8 @@ TEST(LibqrencodeDrawsTheSameSymbols, EveryMaskInEachModeAcrossVersions) {
   };
   std::vector<Case> cases;
   // Sizes that land in versions 1, 2, 7, 10, 27 and 40 at level L.
-  const std::pair<int, int> byteSizes[] = {{10, 1}, {25, 2}, {150, 7}, {260, 10}, {1400, 27}, {2900, 40}};
+  const std::pair<int, int> byteSizes[] = {{10, 1},   {25, 2},    {150, 7},
+                                           {260, 10}, {1400, 27}, {2900, 40}};
   for (const auto& [size, version] : byteSizes) {
     std::string latin1;
     for (int i = 0; i < size; ++i) latin1 += static_cast<char>(0x20 + (i * 37) % 0xDF);
@@ -187,13 +193,17 @@ TEST(LibqrencodeDrawsTheSameSymbols, EveryMaskInEachModeAcrossVersions) {
     TByteArray utf8 = TEncoder::SegmentBytes(chinese, qteUtf8WithBom);
     cases.push_back({chinese, qteUtf8WithBom, QR_MODE_8, std::string(utf8.begin(), utf8.end()), 0});
   }
-  const std::pair<int, int> alnumSizes[] = {{20, 1}, {40, 2}, {220, 7}, {390, 10}, {2000, 27}, {4200, 40}};
+  const std::pair<int, int> alnumSizes[] = {{20, 1},   {40, 2},    {220, 7},
+                                            {390, 10}, {2000, 27}, {4200, 40}};
   for (const auto& [size, version] : alnumSizes) {
     std::string text;
-    for (int i = 0; i < size; ++i) text += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[(i * 7) % 45];
+    for (int i = 0; i < size; ++i) {
+      text += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[(i * 7) % 45];
+    }
     cases.push_back({Ascii(text), qteAlphanumeric, QR_MODE_AN, text, version});
   }
-  const std::pair<int, int> digitSizes[] = {{30, 1}, {70, 2}, {360, 7}, {640, 10}, {3300, 27}, {7000, 40}};
+  const std::pair<int, int> digitSizes[] = {{30, 1},   {70, 2},    {360, 7},
+                                            {640, 10}, {3300, 27}, {7000, 40}};
   for (const auto& [size, version] : digitSizes) {
     std::string text;
     for (int i = 0; i < size; ++i) text += static_cast<char>('0' + (i * 3 + i / 10) % 10);

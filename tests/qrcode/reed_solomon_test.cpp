@@ -5,45 +5,15 @@
 
 #include <random>
 
+#include "tests/qrcode/reference_reed_solomon.h"
+
 namespace qr {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// An independent oracle: GF(256) products by shift and add, and the EC
-// codewords by the shift-register division, with no tables and no
-// polynomial objects.
-int SlowMul(int a, int b) {
-  int product = 0;
-  for (; b != 0; b >>= 1) {
-    if (b & 1) product ^= a;
-    a <<= 1;
-    if (a & 0x100) a ^= 0x11D;
-  }
-  return product;
-}
-
-std::vector<int> SlowEcWords(const std::vector<int>& data, int ecCount) {
-  std::vector<int> generator(static_cast<std::size_t>(ecCount), 0);  // monic, leading 1 left out
-  generator.back() = 1;
-  int root = 1;
-  for (int i = 0; i < ecCount; ++i) {  // multiply by (x + alpha^i)
-    for (int j = 0; j < ecCount; ++j) {
-      generator[j] = SlowMul(generator[j], root);
-      if (j + 1 < ecCount) generator[j] ^= generator[j + 1];
-    }
-    root = SlowMul(root, 2);
-  }
-  std::vector<int> remainder(static_cast<std::size_t>(ecCount), 0);
-  for (int byte : data) {
-    const int factor = byte ^ remainder[0];
-    remainder.erase(remainder.begin());
-    remainder.push_back(0);
-    for (int j = 0; j < ecCount; ++j) remainder[j] ^= SlowMul(generator[j], factor);
-  }
-  return remainder;
-}
+using testing::ReferenceEcWords;
+using testing::ShiftAndAddProduct;
 
 TEST(TGenericGF, QrCodeFieldValues) {
   const auto field = TGenericGF::CreateQrCodeField();
@@ -51,16 +21,44 @@ TEST(TGenericGF, QrCodeFieldValues) {
   EXPECT_EQ(field->AlphaPower(8), 29);
   EXPECT_EQ(field->AlphaPower(255), 1);
   EXPECT_EQ(field->FieldMul(2, 128), 29);
-  EXPECT_EQ(field->FieldMul(0, 77), 0);
-  EXPECT_EQ(field->FieldMul(77, 0), 0);
   EXPECT_EQ(field->MulInverse(2), 142);
   EXPECT_EQ(field->MulInverse(1), 1);
   EXPECT_EQ(field->MulInverse(0), 0);
   EXPECT_EQ(TGenericGF::FieldAdd(0x53, 0xCA), 0x99);
   EXPECT_EQ(field->RootOffset(), 0);
-  for (int a = 1; a < 256; ++a) {
-    EXPECT_EQ(field->FieldMul(a, field->MulInverse(a)), 1) << a;
-    for (int b : {1, 2, 3, 0x53, 0x8E, 255}) EXPECT_EQ(field->FieldMul(a, b), SlowMul(a, b));
+}
+
+// Fields of other sizes, polynomials and root offsets build their own
+// tables; the QR code field reads the compiled-in ones.
+struct FieldCase {
+  std::int32_t primitivePoly, size, rootOffset;
+};
+const FieldCase kFields[] = {
+    {0x11D, 256, 0},  // QR code
+    {0x11D, 256, 1},  // the same tables, other generator roots
+    {0x12D, 256, 0},  // another primitive polynomial of degree 8
+    {0x13, 16, 1},    // GF(16), x^4 + x + 1
+    {0xB, 8, 0},      // GF(8), x^3 + x + 1
+    {0x7, 4, 0},      // GF(4), x^2 + x + 1
+};
+
+TEST(TGenericGF, ProductsAndInversesAgreeWithShiftAndAddForEveryPair) {
+  for (const FieldCase& f : kFields) {
+    TGenericGF field(f.primitivePoly, f.size, f.rootOffset);
+    for (int a = 0; a < f.size; ++a) {
+      if (a > 0) {
+        ASSERT_EQ(field.FieldMul(a, field.MulInverse(a)), 1) << a;
+      }
+      for (int b = 0; b < f.size; ++b) {
+        ASSERT_EQ(field.FieldMul(a, b), ShiftAndAddProduct(a, b, f.primitivePoly, f.size))
+            << a << " * " << b << " over " << f.primitivePoly;
+      }
+    }
+    // alpha is 2: its powers are its repeated products.
+    for (int i = 1; i < f.size; ++i) {
+      EXPECT_EQ(field.AlphaPower(i),
+                ShiftAndAddProduct(field.AlphaPower(i - 1), 2, f.primitivePoly, f.size));
+    }
   }
 }
 
@@ -124,6 +122,14 @@ TEST(TReedSolomonEncoder, GeneratorsAreTheProductsOfTheirRoots) {
   }
   EXPECT_EQ(encoder.GeneratorOfDegree(30)->TopPower(), 30);
   EXPECT_EQ(encoder.GeneratorOfDegree(3), encoder.GeneratorOfDegree(3));  // cached
+  // Every root makes the generator vanish.
+  TGenericGFPoly* g = encoder.GeneratorOfDegree(10);
+  for (int i = 0; i < 10; ++i) {
+    const int x = field->AlphaPower(i);
+    int value = 0;
+    for (int term : g->Terms()) value = field->FieldMul(value, x) ^ term;
+    EXPECT_EQ(value, 0) << "alpha^" << i;
+  }
 }
 
 TEST(TReedSolomonEncoder, FillsTheEcSlotsOfTheStandardsExample) {
@@ -138,60 +144,91 @@ TEST(TReedSolomonEncoder, FillsTheEcSlotsOfTheStandardsExample) {
               ElementsAre(16, 32, 12, 86, 97, 128, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17));
 }
 
-TEST(TReedSolomonEncoder, AgreesWithAShiftRegisterForEveryBlockShape) {
+// The data of one round: random words below `size`, with an all-zero
+// block first and a block with leading zero words second.
+TIntegerArray RoundData(std::mt19937& random, int round, int size) {
+  TIntegerArray data(1 + random() % 150);
+  for (auto& word : data) word = static_cast<std::int32_t>(random() % static_cast<unsigned>(size));
+  if (round == 0) std::fill(data.begin(), data.end(), 0);
+  if (round == 1) data = {0, 0, 0, 1};
+  return data;
+}
+
+TIntegerArray FillEcWordsOf(TGenericGF& field, const TIntegerArray& data, int ecCount) {
+  TIntegerArray words(data);
+  words.resize(data.size() + static_cast<std::size_t>(ecCount), 0);
+  TReedSolomonEncoder(field).FillEcWords(words, ecCount);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), words.begin())) << "the data part changed";
+  return TIntegerArray(words.end() - ecCount, words.end());
+}
+
+TEST(TReedSolomonEncoder, AgreesWithPolynomialDivisionForEveryCompiledDegree) {
   std::mt19937 random(11);
-  for (int ecCount : {7, 10, 13, 17, 18, 22, 26, 28, 30}) {
-    for (int round = 0; round < 40; ++round) {
-      std::vector<int> data(1 + random() % 60);
-      for (int& d : data) d = static_cast<int>(random() % 256);
-      if (round == 0) std::fill(data.begin(), data.end(), 0);  // all zero: all-zero EC
-      if (round == 1) data = {0, 0, 0, 1};  // leading zero words vanish, the result holds
+  for (int ecCount = 1; ecCount <= TReedSolomonEncoder::kCompiledGeneratorDegree; ++ecCount) {
+    for (int round = 0; round < 25; ++round) {
+      const TIntegerArray data = RoundData(random, round, 256);
       const auto field = TGenericGF::CreateQrCodeField();
-      TReedSolomonEncoder encoder(*field);
-      TIntegerArray words(data.begin(), data.end());
-      words.resize(data.size() + static_cast<std::size_t>(ecCount), 0);
-      encoder.FillEcWords(words, ecCount);
-      const std::vector<int> expected = SlowEcWords(data, ecCount);
-      ASSERT_THAT(TIntegerArray(words.end() - ecCount, words.end()), ElementsAreArray(expected))
+      ASSERT_THAT(FillEcWordsOf(*field, data, ecCount),
+                  ElementsAreArray(ReferenceEcWords(*field, data, ecCount)))
           << ecCount << " EC words, round " << round;
     }
   }
 }
 
+TEST(TReedSolomonEncoder, AgreesWithPolynomialDivisionBeyondTheCompiledDegreesAndInOtherFields) {
+  std::mt19937 random(13);
+  struct Case {
+    FieldCase field;
+    int ecCount;
+  } cases[] = {
+      {kFields[0], 31}, {kFields[0], 68}, {kFields[1], 10}, {kFields[1], 30},
+      {kFields[2], 17}, {kFields[3], 6},  {kFields[5], 2},
+      // Every element a root: the generator is x^7 + 1, zero coefficients
+      // between its ends.
+      {kFields[4], 7},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 10; ++round) {
+      TGenericGF field(c.field.primitivePoly, c.field.size, c.field.rootOffset);
+      const TIntegerArray data = RoundData(random, round, c.field.size);
+      ASSERT_THAT(FillEcWordsOf(field, data, c.ecCount),
+                  ElementsAreArray(ReferenceEcWords(field, data, c.ecCount)))
+          << c.ecCount << " EC words over " << c.field.primitivePoly << " from alpha^"
+          << c.field.rootOffset << ", round " << round;
+    }
+  }
+}
+
+TEST(TReedSolomonEncoder, AllZeroDataGiveAllZeroEcWords) {
+  const auto field = TGenericGF::CreateQrCodeField();
+  EXPECT_THAT(FillEcWordsOf(*field, TIntegerArray(19, 0), 7), ElementsAre(0, 0, 0, 0, 0, 0, 0));
+}
+
 TEST(TReedSolomonEncoder, ARemainderOfLowerDegreeIsRightAligned) {
   // The first two-word block whose remainder has a zero leading coefficient.
-  std::vector<int> data;
+  const auto field = TGenericGF::CreateQrCodeField();
+  TIntegerArray data;
   for (int word = 1; word < 65536 && data.empty(); ++word) {
-    const std::vector<int> candidate = {word >> 8, word & 0xFF};
-    if (SlowEcWords(candidate, 7)[0] == 0) data = candidate;
+    const TIntegerArray candidate = {word >> 8, word & 0xFF};
+    if (ReferenceEcWords(*field, candidate, 7)[0] == 0) data = candidate;
   }
   ASSERT_FALSE(data.empty());
-  const auto field = TGenericGF::CreateQrCodeField();
   TReedSolomonEncoder encoder(*field);
   TIntegerArray words = {data[0], data[1], 9, 9, 9, 9, 9, 9, 9};
   encoder.FillEcWords(words, 7);
   EXPECT_EQ(words[2], 0);
-  EXPECT_THAT(TIntegerArray(words.begin() + 2, words.end()), ElementsAreArray(SlowEcWords(data, 7)));
+  EXPECT_THAT(TIntegerArray(words.begin() + 2, words.end()),
+              ElementsAreArray(ReferenceEcWords(*field, data, 7)));
 }
 
 TEST(TReedSolomonEncoder, WithoutSlotsOrDataTheBufferStaysAsItWas) {
   const auto field = TGenericGF::CreateQrCodeField();
   TReedSolomonEncoder encoder(*field);
   TIntegerArray words = {1, 2, 3};
-  encoder.FillEcWords(words, 0);
-  EXPECT_THAT(words, ElementsAre(1, 2, 3));
-  encoder.FillEcWords(words, 3);
-  EXPECT_THAT(words, ElementsAre(1, 2, 3));
-  encoder.FillEcWords(words, 5);
-  EXPECT_THAT(words, ElementsAre(1, 2, 3));
-  encoder.FillEcWords(words, -1);
-  EXPECT_THAT(words, ElementsAre(1, 2, 3));
-}
-
-TEST(TBlockPair, KeepsBothHalves) {
-  const TBlockPair pair({1, 2}, {3});
-  EXPECT_THAT(pair.BlockData(), ElementsAre(1, 2));
-  EXPECT_THAT(pair.BlockEc(), ElementsAre(3));
+  for (int ecCount : {0, 3, 5, -1}) {
+    encoder.FillEcWords(words, ecCount);
+    EXPECT_THAT(words, ElementsAre(1, 2, 3)) << ecCount;
+  }
 }
 
 }  // namespace

@@ -87,19 +87,25 @@ TEST(TVersion, DocumentedSizesAndTotals) {
   EXPECT_EQ(fiveQ.Groups()[1].DataPerBlock(), 16);
 }
 
-TEST(TVersion, EachLevelHasItsOwnBlockSetAndLIsTheFirst) {
-  const auto version = MakeVersion(7);
-  EXPECT_EQ(version->LevelBlocksFor(kLevels[0]).EcPerBlock(), 20);
-  EXPECT_EQ(version->LevelBlocksFor(kLevels[1]).EcPerBlock(), 18);
-  EXPECT_EQ(version->LevelBlocksFor(kLevels[3]).EcPerBlock(), 26);
-  EXPECT_EQ(version->LevelBlocksFor(kLevels[3]).Groups()[1].GroupBlocks(), 1);
-  EXPECT_EQ(kLevels[0].TableIndex(), 0);
-  EXPECT_EQ(kLevels[1].TableIndex(), 1);
-  EXPECT_EQ(kLevels[2].TableIndex(), 2);
-  EXPECT_EQ(kLevels[3].TableIndex(), 3);
+TEST(TVersion, EachLevelReadsItsOwnBlockSet) {
+  // Data codewords of the levels L, M, Q and H, ISO/IEC 18004 table 7: the
+  // level's indicator (L 1, M 0, Q 3, H 2) must find the level's column.
+  const struct {
+    int version;
+    std::int32_t data[4];
+  } rows[] = {{1, {19, 16, 13, 9}},       {7, {156, 124, 88, 66}},     {10, {274, 216, 154, 122}},
+              {27, {1468, 1128, 808, 628}}, {40, {2956, 2334, 1666, 1276}}};
+  for (const auto& row : rows) {
+    const auto version = MakeVersion(row.version);
+    for (int level = 0; level < 4; ++level) {
+      EXPECT_EQ(DataCodewords(*version, kLevels[level]), row.data[level])
+          << "version " << row.version << ", indicator " << kLevels[level].Indicator;
+    }
+  }
+  // A level made from another reads the same blocks.
   TErrorCorrectionLevel copy;
   copy.AssignFrom(kLevels[2]);
-  EXPECT_EQ(copy.Indicator, 3);
+  EXPECT_EQ(DataCodewords(*MakeVersion(7), copy), 88);
 }
 
 TEST(TVersion, OnlyVersions1To40Exist) {
@@ -113,10 +119,11 @@ TEST(DataModes, IndicatorsAndCountWidths) {
     TQRDataMode mode;
     std::int32_t indicator, widths[3];
   } rows[] = {
-      {dmEndOfMessage, 0, {0, 0, 0}}, {dmNumeric, 1, {10, 12, 14}},   {dmAlphanumeric, 2, {9, 11, 13}},
-      {dmStructuredAppend, 3, {0, 0, 0}}, {dmByte, 4, {8, 16, 16}},  {dmEci, 7, {0, 0, 0}},
-      {dmKanji, 8, {8, 10, 12}},      {dmFnc1First, 5, {0, 0, 0}},   {dmFnc1Second, 9, {0, 0, 0}},
-      {dmHanzi, 13, {8, 10, 12}},
+      {dmEndOfMessage, 0, {0, 0, 0}},   {dmNumeric, 1, {10, 12, 14}},
+      {dmAlphanumeric, 2, {9, 11, 13}}, {dmStructuredAppend, 3, {0, 0, 0}},
+      {dmByte, 4, {8, 16, 16}},         {dmEci, 7, {0, 0, 0}},
+      {dmKanji, 8, {8, 10, 12}},        {dmFnc1First, 5, {0, 0, 0}},
+      {dmFnc1Second, 9, {0, 0, 0}},     {dmHanzi, 13, {8, 10, 12}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ModeIndicator(row.mode), row.indicator);
@@ -127,8 +134,6 @@ TEST(DataModes, IndicatorsAndCountWidths) {
           << "mode " << int(row.mode) << " version " << n;
     }
   }
-  EXPECT_EQ(static_cast<int>(dmEci), 5);
-  EXPECT_EQ(static_cast<int>(dmFnc1First), 7);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "machineid/explain.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "machineid/CnHardWareInfo.h"
 #include "machineid/GDS.h"
 #include "machineid/drive_queries.h"

@@ -101,8 +101,8 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
   std::vector<std::vector<ValueCount>> sourceValues(kSourceCount);
   std::vector<std::string> primaryKeys;
   std::vector<ValueCount> choices;
-  std::string firstWhyEmpty[kSourceCount];
-  std::string firstProcessorId, otherProcessorId;
+  MachineIdReading first;
+  std::string otherProcessorId;
   {
     ProcessorTour tour(platform.processors);
     for (int r = 0; r < report.readings; ++r) {
@@ -117,12 +117,8 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
       }
       const std::string& processorId = reading.sources[kProcessorSource].value;
       if (r == 0) {
-        for (std::size_t i = 0; i < kSourceCount; ++i) {
-          firstWhyEmpty[i] = reading.sources[i].whyEmpty;
-        }
-        report.shortfall = reading.shortfall;
-        firstProcessorId = processorId;
-      } else if (otherProcessorId.empty() && processorId != firstProcessorId) {
+        first = reading;
+      } else if (otherProcessorId.empty() && processorId != first.sources[kProcessorSource].value) {
         otherProcessorId = processorId;
       }
       for (const std::string& key : reading.primaryKeys) AddOnce(primaryKeys, key);
@@ -133,6 +129,7 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
     }
     report.processors = tour.Visited();
   }
+  report.shortfall = first.shortfall;
 
   const std::vector<std::string> secondaryKeys = {"A", "P"};
   report.choiceChanged = choices.size() > 1;
@@ -153,11 +150,12 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
     source.key = kSources[i].key;
     source.description = kSources[i].description;
     source.values = sourceValues[i];
-    if (source.values.front().value.empty()) source.whyEmpty = firstWhyEmpty[i];
+    source.whyEmpty = first.sources[i].whyEmpty;
     if (source.Moves()) {
-      const std::string registers = i == kProcessorSource
-                                        ? RegistersThatDiffer(firstProcessorId, otherProcessorId)
-                                        : std::string();
+      const std::string registers =
+          i == kProcessorSource
+              ? RegistersThatDiffer(first.sources[kProcessorSource].value, otherProcessorId)
+              : std::string();
       source.change = registers.empty() ? "the value changed" : registers + " changed";
     }
     if (Contains(primaryKeys, source.key)) source.touches.push_back("primary");

@@ -1,12 +1,10 @@
 #include "app/cli/terminal_toolkit.h"
 
-#include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "app/cli/qr_pictures.h"
 #include "app/texts.h"
-#include "text/codepage.h"
 
 namespace mc {
 

@@ -24,6 +24,14 @@ struct CliRun {
   std::string out, err;
 };
 
+CliRun RunCliOn(const MachineAccess& machine, const std::vector<std::string>& args,
+               bool terminal = false, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int exitCode = RunMachineCodeCli(args, in, out, err, terminal, machine);
+  return {exitCode, out.str(), err.str()};
+}
+
 CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::string& input = "",
              const std::string& rightsShortfall = "") {
   testing::FakeSources sources;
@@ -32,12 +40,9 @@ CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::s
   sources.model = "DISK 500GB";
   sources.adapter = testing::kAdapter;
   sources.processor = testing::kProcessor;
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int exitCode = RunMachineCodeCli(args, in, out, err, terminal,
-                                         {sources, [](bool) { return MachineIdExplanation{}; },
-                                          [](bool, int) { return StabilityReport{}; }});
-  return {exitCode, out.str(), err.str()};
+  return RunCliOn({sources, [](bool) { return MachineIdExplanation{}; },
+                   [](bool, int) { return StabilityReport{}; }},
+                  args, terminal, input);
 }
 
 std::string CodeFor(const std::string& identifier, const std::string& utf8Name) {
@@ -128,14 +133,12 @@ TEST(CommandLine, AProcessor0OutOfReachStopsTheCodeThatRestsOnP) {
   sources.model = "DISK 500GB";
   sources.adapter = testing::kAdapter;
   sources.processorShortfall = "it may run on processors 1 only";
-  std::istringstream in;
-  std::ostringstream out, err;
   const MachineAccess machine{sources, nullptr, nullptr};
-  EXPECT_EQ(RunMachineCodeCli({"-y", "-s", "-n", "abcde"}, in, out, err, false, machine),
-            kExitProcessorOutOfReach);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_THAT(err.str(), HasSubstr("it may run on processors 1 only"));
-  EXPECT_EQ(RunMachineCodeCli({"-y", "-n", "abcde"}, in, out, err, false, machine), kExitSuccess);
+  const CliRun special = RunCliOn(machine, {"-y", "-s", "-n", "abcde"});
+  EXPECT_EQ(special.exitCode, kExitProcessorOutOfReach);
+  EXPECT_EQ(special.out, "");
+  EXPECT_THAT(special.err, HasSubstr("it may run on processors 1 only"));
+  EXPECT_EQ(RunCliOn(machine, {"-y", "-n", "abcde"}).exitCode, kExitSuccess);
 }
 
 // The stability check's readings as a machine whose EBX moves gives them.
@@ -161,12 +164,7 @@ TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExit
   const MachineAccess machine{sources, nullptr, [&asked](bool special, int readings) {
                                 return CannedStability(special, readings, &asked);
                               }};
-  const auto run = [&](std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int exitCode = RunMachineCodeCli(args, in, out, err, false, machine);
-    return CliRun{exitCode, out.str(), err.str()};
-  };
+  const auto run = [&](const std::vector<std::string>& args) { return RunCliOn(machine, args); };
   const CliRun stable = run({"--check-stability"});
   EXPECT_EQ(stable.exitCode, kExitSuccess);
   EXPECT_THAT(stable.out, HasSubstr("20 readings, the first where the program runs, the others on processors 0-1 in turn"));

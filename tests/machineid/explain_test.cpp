@@ -43,7 +43,10 @@ TEST(Explain, NamesEverySourcesValueAndTheRuleThatMadeThePrimary) {
   EXPECT_EQ(e.primary, "C4N1234567WDC W");
   EXPECT_EQ(e.secondary, "36A92187BAE3BEBB_0A1B2C3D4E5F");
   EXPECT_TRUE(e.shortfall.Empty());
-  for (const SourceExplanation& source : e.sources) EXPECT_FALSE(source.secondReading);
+  for (const SourceExplanation& source : e.sources) {
+    EXPECT_FALSE(source.secondReading) << source.key;
+    EXPECT_EQ(source.whyEmpty, "") << source.key;  // "empty_because": null
+  }
   EXPECT_TRUE(machine.device.openHandles.empty());
   EXPECT_EQ(machine.processors.CurrentMask(), machine.processors.processMask);
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -45,15 +44,26 @@ bool IsVirtual(const Roots& roots, const std::string& name) {
 
 }  // namespace
 
+// Exactly the kernel's form: sscanf's "%2x" would also take signs, spaces,
+// "0x" and single digits, and stop at a NUL, so "-1:..." read as ff.
 std::optional<HardwareAddress> ParseHardwareAddress(const std::string& text) {
+  constexpr std::size_t kLength = 17;  // six pairs, five colons
+  if (text.size() != kLength) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   HardwareAddress address{};
-  unsigned bytes[6];
-  char rest;
-  if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2],
-                  &bytes[3], &bytes[4], &bytes[5], &rest) != 6) {
-    return std::nullopt;
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const int high = digit(text[3 * i]);
+    const int low = digit(text[3 * i + 1]);
+    if (high < 0 || low < 0 || (i + 1 < address.size() && text[3 * i + 2] != ':')) {
+      return std::nullopt;
+    }
+    address[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
-  for (int i = 0; i < 6; ++i) address[i] = static_cast<std::uint8_t>(bytes[i]);
   return address;
 }
 

@@ -181,11 +181,18 @@ TEST(ExternalDevicePath, UsbRemovableBridgesAndThunderboltDomainsAreExternal) {
   }
 }
 
-TEST(NetworkAdapters, ParsesHardwareAddresses) {
+TEST(NetworkAdapters, ParsesHardwareAddressesInTheKernelsFormOnly) {
   EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01"),
             (HardwareAddress{0x02, 0xfc, 0x00, 0x00, 0x00, 0x01}));
-  EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00"), std::nullopt);
-  EXPECT_EQ(ParseHardwareAddress("02:fc:00:00:00:01:02"), std::nullopt);
+  EXPECT_EQ(ParseHardwareAddress("0A:1B:2C:3D:4E:5F"),
+            (HardwareAddress{0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}));
+  using namespace std::string_literals;
+  for (const std::string& text :
+       {"02:fc:00:00:00"s, "02:fc:00:00:00:01:02"s, "02:fc:00:00:00:01\0"s, "-1:fc:00:00:00:01"s,
+        " 2:fc:00:00:00:01"s, "2:fc:00:00:00:01"s, "+2:fc:00:00:00:01"s, "02-fc-00-00-00-01"s,
+        "02:fc:00:00:00:0g"s, ""s}) {
+    EXPECT_EQ(ParseHardwareAddress(text), std::nullopt) << text;
+  }
 }
 
 TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {

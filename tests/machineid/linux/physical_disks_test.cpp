@@ -89,6 +89,24 @@ TEST(PhysicalDisks, KindsFollowTheDriver) {
   EXPECT_EQ(kinds.at("mmcblk0"), DiskKind::kOther);
 }
 
+// A read that fails (a directory's EISDIR here; EIO from a device behind
+// an attribute on real systems) is no value, not an exception.
+TEST(SysfsFiles, AnAttributeThatCannotBeReadHasNoValue) {
+  SysfsFixture fixture;
+  fixture.AddDisk("sda", "8:0", kAta1);
+  const std::string directory = fixture.roots().sys + "/block/sda/device";
+  EXPECT_EQ(linux_fs::ReadFile(directory), std::nullopt);
+  EXPECT_EQ(linux_fs::ReadLine(directory), std::nullopt);
+  EXPECT_EQ(linux_fs::ReadNumber(directory), std::nullopt);
+  EXPECT_EQ(linux_fs::ReadFile(directory + "/missing"), std::nullopt);
+  EXPECT_EQ(linux_fs::ReadLine(fixture.roots().sys + "/block/sda/dev"), "8:0");
+  // A mount source with a NUL inside (text the kernel never writes) leads
+  // to the folder of /dev itself.
+  using namespace std::string_literals;
+  fixture.Write("proc/self/mountinfo", "22 1 0:21 / / rw - ext4 /dev/\0x rw\n"s);
+  EXPECT_EQ(RootDeviceFromMountTable(fixture.roots()), std::nullopt);
+}
+
 TEST(RootMountSource, TheSourceOfTheMountOnTopOfSlash) {
   constexpr const char* kProc = "22 29 0:21 / /proc rw,nosuid,relatime shared:12 - proc proc rw\n";
   struct Case {

@@ -14,8 +14,6 @@
 //    remainder bits zero, which no other mask would give.
 // Plain ASCII text short enough for version 40 always makes a symbol (an
 // empty text is the generator's starting text, and encodes nothing).
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/qrcode_input.h"
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/versions.h"
 
@@ -245,15 +244,10 @@ bool IsShortAscii(const std::u16string& text, qr::TQRTextEncoding encoding) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider input(data, size);
-  const auto encoding = static_cast<qr::TQRTextEncoding>(input.ConsumeIntegralInRange(0, 5));
-  const auto quietZone = input.ConsumeIntegral<std::int32_t>();
-  const std::string bytes = input.ConsumeRemainingBytesAsString();
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  }
+  const mc::fuzz::QrFuzzInput input = mc::fuzz::ReadQrFuzzInput(data, size);
+  const std::u16string& text = input.text;
+  const qr::TQRTextEncoding encoding = input.encoding;
+  const std::int32_t quietZone = input.quietZone;
 
   qr::TQRCodeGenerator generator;
   generator.SetQuietZoneWidth(quietZone);

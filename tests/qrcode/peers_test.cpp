@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fuzz/qrcode_input.h"
 
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/encoder.h"
@@ -129,6 +135,78 @@ TEST(ZbarReadsOurSymbols, TheLargestTextOfEachModeAndNoSymbolForOneMore) {
       for (int column = 0; column < 8; ++column) EXPECT_FALSE(generator.IsDark(row, column));
     }
   }
+}
+
+// The bytes a symbol carries for `text` under `encoding`: a fixed mode
+// keeps only the characters it can write; automatic picks the narrowest
+// mode that holds every character, and else UTF-8 behind the byte-order
+// mark; an unpaired surrogate is written as U+FFFD.
+std::string CarriedBytes(const std::u16string& text, TQRTextEncoding encoding) {
+  const auto numeric = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto alphanumeric = [&](char16_t c) {
+    return numeric(c) || (c >= u'A' && c <= u'Z') ||
+           std::u16string_view(u" $%*+-./:").find(c) != std::u16string_view::npos;
+  };
+  const auto latin1 = [](char16_t c) { return c <= 0xFF; };
+  const auto all = [&](auto test) { return std::all_of(text.begin(), text.end(), test); };
+  if (encoding == qteAuto) {
+    encoding = !text.empty() && all(numeric)        ? qteNumeric
+               : !text.empty() && all(alphanumeric) ? qteAlphanumeric
+               : !text.empty() && all(latin1)       ? qteLatin1
+                                                    : qteUtf8WithBom;
+  }
+  std::string bytes = encoding == qteUtf8WithBom ? "\xEF\xBB\xBF" : "";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    switch (encoding) {
+      case qteNumeric: if (numeric(c)) bytes += static_cast<char>(c); break;
+      case qteAlphanumeric: if (alphanumeric(c)) bytes += static_cast<char>(c); break;
+      case qteLatin1: if (latin1(c)) bytes += static_cast<char>(c); break;
+      default: {
+        char32_t point = c;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+          point = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+          point = 0xFFFD;
+        }
+        if (point < 0x80) {
+          bytes += static_cast<char>(point);
+        } else if (point < 0x800) {
+          bytes += static_cast<char>(0xC0 | point >> 6);
+          bytes += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+          bytes += static_cast<char>(0xE0 | point >> 12);
+          bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+          bytes += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+          bytes += static_cast<char>(0xF0 | point >> 18);
+          bytes += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+          bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+          bytes += static_cast<char>(0x80 | (point & 0x3F));
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+// The QR fuzz target's seeds and a sample of the texts it found, each read
+// as the target reads it: every symbol made reads back as its text.
+TEST(ZbarReadsOurSymbols, TheTextsOfTheFuzzTargetsCorpus) {
+  int symbols = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MACHINECODE_QR_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const mc::fuzz::QrFuzzInput input = mc::fuzz::ReadQrFuzzInput(
+        reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    const Decoded decoded = GenerateAndDecode(input.text, input.encoding);
+    if (decoded.version == 0) continue;  // no symbol: the fuzz target checks when that may be
+    ++symbols;
+    ASSERT_TRUE(decoded.bytes) << entry.path();
+    EXPECT_EQ(*decoded.bytes, CarriedBytes(input.text, input.encoding)) << entry.path();
+  }
+  EXPECT_GE(symbols, 8);
 }
 
 // libqrencode's symbol for one segment at level L, the version and mask given.

@@ -41,8 +41,6 @@ class Tfrm_getuserinfo {
   void Label1DblClick();
 
  private:
-  // edit_name in the ANSI code page, trimmed; nullopt after telling the
-  // user which character cannot be converted.
   // The name in the ANSI code page, trimmed; nullopt after telling the user
   // why it cannot be taken, with the outcome in `refused`.
   std::optional<std::string> ReadTrimmedName(OkOutcome& refused);

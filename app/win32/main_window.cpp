@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/layout.h"
 #include "app/texts.h"
-#include "app/win32/layout.h"
 #include "app/win32/qr_code_form_window.h"
 #include "app/win32/window_object.h"
 #include "win32/wide_text.h"
@@ -26,28 +26,6 @@ constexpr COLORREF kBlack = RGB(0x00, 0x00, 0x00);
 int ControlId(Control control) {
   // btn_ok answers IDOK, so Enter presses it as the default button.
   return control == Control::btn_ok ? IDOK : 100 + static_cast<int>(control);
-}
-
-const ControlLayout& LayoutOf(Control control) {
-  for (const ControlLayout& layout : kControls) {
-    if (layout.control == control) return layout;
-  }
-  return kControls[0];
-}
-
-std::wstring Caption(Control control) {
-  switch (control) {
-    case Control::Label1: return Wide(texts::kLabel1);
-    case Control::btn_ok: return Wide(texts::kBtnOk);
-    case Control::chk_CM: return Wide(texts::kChkCM);
-    case Control::Label2: return Wide(texts::kLabel2);
-    case Control::Edit1: return Wide(ContactEmailAddress);
-    case Control::Label4: return Wide(texts::Label4Caption());
-    case Control::Label5: return Wide(texts::Label5Caption());
-    case Control::Button1: return Wide(texts::kButton1);
-    case Control::Label3: return Wide(texts::kLabel3);
-    default: return L"";
-  }
 }
 
 bool IsPushButton(HWND control) {
@@ -102,7 +80,7 @@ bool MainWindow::Create() {
 
   // Single fixed border, system menu and minimise only.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  RECT frame{0, 0, kDialogClientWidth, kDialogClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   window_ = CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
@@ -173,7 +151,7 @@ void MainWindow::CreateControls() {
     }
     // Panel1 shows at start, Panel2 is hidden; the rest follow their panel.
     if (layout.control != Control::Panel2) style |= WS_VISIBLE;
-    HWND control = CreateWindowExW(exStyle, className, Caption(layout.control).c_str(), style, layout.left,
+    HWND control = CreateWindowExW(exStyle, className, Wide(CaptionOf(layout.control)).c_str(), style, layout.left,
                                    layout.top, layout.width, layout.height, parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
                                    instance_, nullptr);
@@ -188,7 +166,7 @@ void MainWindow::CreateControls() {
       tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
       tool.hwnd = parent;
       tool.uId = reinterpret_cast<UINT_PTR>(control);
-      const std::wstring hint = Wide(layout.control == Control::Button1 ? texts::kButton1Hint : texts::kCopyHint);
+      const std::wstring hint = Wide(HintOf(layout));
       tool.lpszText = const_cast<wchar_t*>(hint.c_str());
       SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
@@ -224,7 +202,7 @@ void MainWindow::FitToVisiblePanels() {
     if (GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE) showing.push_back(&LayoutOf(panel));
   }
   if (showing.empty()) return;
-  int top = kClientHeight, right = 0, bottom = 0;
+  int top = kDialogClientHeight, right = 0, bottom = 0;
   for (const ControlLayout* layout : showing) {
     top = std::min(top, layout->top);
     right = std::max(right, layout->left + layout->width);

@@ -1,13 +1,17 @@
 // The main dialog's controls: kind, parent, place in pixels at 96 dpi,
-// font, colour and tab order, as one table the window is built from.
+// font, colour and tab order, as one table that each toolkit's window is
+// built from.
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
+#include "app/texts.h"
 #include "app/toolkit.h"
+#include "branding.h"
 
-namespace mc::win32 {
+namespace mc {
 
 enum class Kind { Panel, Label, Edit, Button, CheckBox };
 enum class Font { Form, Label, Code };  // 宋体 14 px; 宋体 14 px black; 仿宋 16 px
@@ -41,6 +45,35 @@ inline constexpr std::array<ControlLayout, 13> kControls = {{
     {Control::Label3, Kind::Label, Control::Panel2, 26, 100, 364, 28, Font::Label, Colour::Red, -1, false},
 }};
 
-inline constexpr int kClientWidth = 515, kClientHeight = 283;
+inline constexpr int kDialogClientWidth = 515, kDialogClientHeight = 283;
 
-}  // namespace mc::win32
+constexpr const ControlLayout& LayoutOf(Control control) {
+  for (const ControlLayout& layout : kControls) {
+    if (layout.control == control) return layout;
+  }
+  return kControls[0];
+}
+
+// The caption or text a control has when the window is made (UTF-8).
+inline std::string CaptionOf(Control control) {
+  switch (control) {
+    case Control::Label1: return std::string(texts::kLabel1);
+    case Control::btn_ok: return std::string(texts::kBtnOk);
+    case Control::chk_CM: return std::string(texts::kChkCM);
+    case Control::Label2: return std::string(texts::kLabel2);
+    case Control::Edit1: return std::string(ContactEmailAddress);
+    case Control::Label4: return texts::Label4Caption();
+    case Control::Label5: return texts::Label5Caption();
+    case Control::Button1: return std::string(texts::kButton1);
+    case Control::Label3: return std::string(texts::kLabel3);
+    default: return {};
+  }
+}
+
+// The hint a control shows, or empty for none.
+inline std::string_view HintOf(const ControlLayout& layout) {
+  if (!layout.hint) return {};
+  return layout.control == Control::Button1 ? texts::kButton1Hint : texts::kCopyHint;
+}
+
+}  // namespace mc

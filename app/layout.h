@@ -54,6 +54,26 @@ constexpr const ControlLayout& LayoutOf(Control control) {
   return kControls[0];
 }
 
+// The designer name of a control, which the windows give it too.
+constexpr std::string_view ControlName(Control control) {
+  switch (control) {
+    case Control::Panel1: return "Panel1";
+    case Control::Label1: return "Label1";
+    case Control::edit_name: return "edit_name";
+    case Control::btn_ok: return "btn_ok";
+    case Control::chk_CM: return "chk_CM";
+    case Control::Panel2: return "Panel2";
+    case Control::Label2: return "Label2";
+    case Control::Edit1: return "Edit1";
+    case Control::Label4: return "Label4";
+    case Control::Label5: return "Label5";
+    case Control::edt: return "edt";
+    case Control::Button1: return "Button1";
+    case Control::Label3: return "Label3";
+  }
+  return {};
+}
+
 // The caption or text a control has when the window is made (UTF-8).
 inline std::string CaptionOf(Control control) {
   switch (control) {

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# machinecode-gui driven as a user would, under Xvfb on Qt's xcb platform:
+# a Chinese name pasted, Enter, Yes, OK; the clipboard must hold the code
+# that machinecode makes for the same name on this machine, and decode to
+# that name; the QR window, photographed, must read back as that code.
+# Screenshots of both states of the dialog and of the QR window go to the
+# folder given.
+set -euo pipefail
+gui=$1      # machinecode-gui
+cli=$2      # machinecode
+decode=$3   # machinecode-decode
+shots=$4
+mkdir -p "$shots"
+name="张三科技有限公司"
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+export DISPLAY=:$(tr -d '[:space:]' <"$display_file")
+rm -f "$display_file"
+[[ "$DISPLAY" != ":" ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
+program=""
+cleanup() {
+  [[ -n "$program" ]] && kill "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# The id of a visible window whose name matches, waiting up to 20 s.
+wait_window() {
+  for _ in $(seq 1 100); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_gone() {
+  for _ in $(seq 1 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# A key to a window, through the keyboard (XTEST) once it has the focus.
+key_to() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key "$2"
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+"$gui" >/dev/null 2>&1 &
+program=$!
+main=$(wait_window '^生成机器码') || fail "the main dialog did not appear"
+sleep 0.5
+import -window "$main" "$shots/main-input.png"
+
+# The name through the clipboard, as Chinese would come from an input method.
+printf '%s' "$name" | xclip -selection clipboard -i
+click "$main" 60 86                # edit_name
+key_to "$main" ctrl+v
+key_to "$main" Return
+box=$(wait_window '^提示$') || fail "no confirmation box"
+key_to "$box" Return               # Yes is the default
+wait_gone "$box" || fail "the confirmation box stayed"
+info=$(wait_window '^机器码生成工具$') || fail "no information box after Yes"
+code=$(xclip -selection clipboard -o 2>/dev/null || true)
+key_to "$info" Return
+wait_gone "$info" || fail "the information box stayed"
+
+expected=$("$cli" --yes --name "$name") || fail "machinecode made no code"
+[[ "$code" == "$expected" ]] || fail "the clipboard holds '$code', machinecode makes '$expected'"
+decoded=$("$decode" "$code") || fail "the clipboard '$code' does not decode"
+[[ "$decoded" == *"name: $name"* ]] || fail "the code decodes to '$decoded'"
+echo "machine code on the clipboard, as machinecode makes it: $code"
+sleep 0.5
+import -window "$main" "$shots/main-result.png"
+
+# The QR button, in Panel2 at the top of the window now.
+click "$main" 413 37
+qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
+read_back=""
+for _ in $(seq 1 20); do
+  sleep 0.3
+  import -window "$qr" "$shots/qr-window.png"
+  read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
+  [[ -n "$read_back" ]] && break
+done
+[[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
+echo "the QR window reads back the code"
+echo "Qt window under Xvfb: all passed (screenshots in $shots)"

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -41,6 +42,37 @@ QString ShownCaption(std::string_view caption) {
 constexpr char kCaptionProperty[] = "caption";
 
 constexpr QColor kCream(0xFF, 0xFB, 0xF0);
+
+// An edit box that keeps its selection when the focus leaves it, as a
+// Windows edit box does: edt's code stays selected while a box over the
+// window says that it was copied. A QLineEdit drops its selection when it
+// loses the focus for any reason but another window's activation, and
+// again when its window is activated while it does not have the focus yet
+// (a step queued behind the activation); both are undone.
+class EditBox final : public QLineEdit {
+ public:
+  EditBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    const int start = selectionStart(), length = selectionLength();
+    QLineEdit::focusOutEvent(event);
+    Reselect(start, length);
+  }
+  bool event(QEvent* event) override {
+    const int start = selectionStart(), length = selectionLength();
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::WindowActivate && length > 0) {
+      QTimer::singleShot(0, this, [this, start, length] { Reselect(start, length); });
+    }
+    return handled;
+  }
+
+ private:
+  void Reselect(int start, int length) {
+    if (start >= 0 && length > 0 && selectionLength() == 0) setSelection(start, length);
+  }
+};
 
 }  // namespace
 
@@ -89,7 +121,7 @@ void MainWindow::CreateControls() {
         break;
       }
       case Kind::Edit: {
-        auto* edit = new QLineEdit(caption, parent);
+        auto* edit = new EditBox(caption, parent);
         if (layout.control == Control::edt) edit->setReadOnly(true);
         // Edit1 has no border; the others the sunken edge of an edit box.
         if (layout.control == Control::Edit1) edit->setFrame(false);
@@ -256,28 +288,16 @@ void MainWindow::Hide(Control control) {
 }
 
 // As a Windows owner window is activated again when the box or window it
-// opened closes, with the focus, and an edit box's selection, as they were:
-// not every window manager (nor the offscreen platform) gives them back,
-// and a line edit drops its selection when it loses the focus to another
-// window.
+// opened closes, with the focus on the control that had it: not every
+// window manager (nor the offscreen platform) gives it back by itself.
 class MainWindow::KeyboardKeeper {
  public:
-  explicit KeyboardKeeper(MainWindow& window) : window_(window) {
-    // The window's own focus child: right after another box the window
-    // may not be active again yet.
-    focus_ = window_.focusWidget();
-    if (auto* edit = qobject_cast<QLineEdit*>(focus_.data())) {
-      start_ = edit->selectionStart();
-      length_ = edit->selectionLength();
-    }
-  }
+  // The window's own focus child: right after another box the window may
+  // not be active again yet.
+  explicit KeyboardKeeper(MainWindow& window) : window_(window), focus_(window.focusWidget()) {}
   ~KeyboardKeeper() {
     window_.activateWindow();
-    if (focus_ == nullptr || !focus_->isVisible()) return;
-    focus_->setFocus(Qt::ActiveWindowFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(focus_.data()); edit != nullptr && start_ >= 0) {
-      edit->setSelection(start_, length_);
-    }
+    if (focus_ != nullptr && focus_->isVisible()) focus_->setFocus(Qt::ActiveWindowFocusReason);
   }
   KeyboardKeeper(const KeyboardKeeper&) = delete;
   KeyboardKeeper& operator=(const KeyboardKeeper&) = delete;
@@ -285,7 +305,6 @@ class MainWindow::KeyboardKeeper {
  private:
   MainWindow& window_;
   QPointer<QWidget> focus_;
-  int start_ = -1, length_ = 0;
 };
 
 void MainWindow::SetFocus(Control control) {

@@ -3,7 +3,9 @@
 // message boxes and the clipboard then show read back from them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if defined(MACHINECODE_HAVE_ZBAR)
 #include <zbar.h>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -354,6 +356,7 @@ TEST_F(QtWindowTest, DoubleClicksCopyTheWholeCodeAndTheContactSettings) {
   }
 }
 
+#if defined(MACHINECODE_HAVE_ZBAR)
 // The symbol zbar finds in a picture, as bytes.
 std::optional<std::string> DecodeWithZbar(const QImage& picture) {
   using namespace zbar;
@@ -379,6 +382,28 @@ std::optional<std::string> DecodeWithZbar(const QImage& picture) {
   zbar_image_destroy(image);
   zbar_image_scanner_destroy(scanner);
   return text;
+}
+#endif
+
+// The paint box's picture against the module image: the modules scaled
+// from the top-left corner by the box's side over the image's, each read
+// at its centre, and white beyond them.
+void ExpectModulesDrawn(const QImage& picture, const TModuleImage& modules) {
+  ASSERT_GT(modules.Width, 0);
+  const double scale = static_cast<double>(picture.height()) / modules.Height;
+  const int drawn = static_cast<int>(modules.Width * scale);
+  for (int my = 0; my < modules.Height; ++my) {
+    for (int mx = 0; mx < modules.Width; ++mx) {
+      const QColor colour = picture.pixelColor(static_cast<int>((mx + 0.5) * scale),
+                                               static_cast<int>((my + 0.5) * scale));
+      EXPECT_EQ(colour, modules.IsBlack(mx, my) ? QColor(Qt::black) : QColor(Qt::white))
+          << "module " << mx << ", " << my;
+    }
+  }
+  for (int i = drawn; i < picture.width(); ++i) {
+    EXPECT_EQ(picture.pixelColor(i, 0), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(0, i), QColor(Qt::white));
+  }
 }
 
 TEST_F(QtWindowTest, EachPressOfTheQrButtonOpensAnotherModalWindowWithTheCode) {
@@ -412,7 +437,11 @@ TEST_F(QtWindowTest, EachPressOfTheQrButtonOpensAnotherModalWindowWithTheCode) {
     EXPECT_EQ(seen->parentWidget(), &window_);
     // The drawing: the modules at the top left, white around, readable.
     EXPECT_EQ(picture.size(), QSize(256, 256));
+    EXPECT_TRUE(seen->Form().ModuleImage().HasSymbol());
+    ExpectModulesDrawn(picture, seen->Form().ModuleImage());
+#if defined(MACHINECODE_HAVE_ZBAR)
     EXPECT_EQ(DecodeWithZbar(picture), code);
+#endif
     pictures.push_back(picture);
   }
   EXPECT_EQ(pictures[0], pictures[1]);

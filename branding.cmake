@@ -25,3 +25,7 @@ set(CONTACT_QQ_NUMBER          "10000"               CACHE STRING "QQ number (di
 set(CONTACT_MESSENGER_ACCOUNT  "example_shop"        CACHE STRING "WeChat / Wangwang account (ASCII)")
 set(CONTACT_EMAIL_ADDRESS      "register@example.com" CACHE STRING "E-mail address")
 set(CONTACT_VERIFY_WORD        "0000"                CACHE STRING "Verification word (4 digits)")
+
+# Who the Linux packages name as their maintainer.
+set(PACKAGE_MAINTAINER "Machine code tool maintainers <${CONTACT_EMAIL_ADDRESS}>"
+    CACHE STRING "Maintainer of the .deb packages (Name <address>)")

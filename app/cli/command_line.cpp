@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "用法：machinecode [--yes] [--name 名字] [--special]\n"
+    "      machinecode --explain [--json] [--special]\n"
+    "      machinecode --check-stability [次数] [--json] [--special]\n"
     "为本机和注册名生成机器码。\n"
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
@@ -36,9 +38,6 @@ constexpr std::string_view kHelp =
     "      --json         以 JSON 输出 --explain 或 --check-stability 的结果\n"
     "  -h, --help         显示本说明\n"
     "      --version      显示版本\n"
-    "\n"
-    "       machinecode --explain [--json] [--special]\n"
-    "       machinecode --check-stability [N] [--json] [--special]\n"
     "\n"
     "Usage: machinecode [--yes] [--name NAME] [--special]\n"
     "       machinecode --explain [--json] [--special]\n"

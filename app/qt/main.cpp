@@ -1,5 +1,6 @@
 // machinecode-gui: the main dialog in a Qt window, for Linux desktops.
 #include <QApplication>
+#include <QIcon>
 
 #include "app/qt/main_window.h"
 #include "machineid/system.h"
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("machinecode-gui"));
   QGuiApplication::setDesktopFileName(QStringLiteral("machinecode-gui"));
+  // The icon the package installs into the desktop's icon theme.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("machinecode-gui")));
   // The hardware units start first, as in the Windows program.
   mc::MachineIdSources& sources = mc::SystemMachineIdSources();
   mc::qt::MainWindow frm_getuserinfo(sources);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The amd64 .deb packages installed on this machine as a user would install
+# them, the installed programs run, and the packages removed again: the
+# command line makes a code, the decoder reads it back, the window program
+# starts (offscreen), the manual pages, menu entry and icon are in place,
+# and nothing of them stays after the removal.
+set -euo pipefail
+packages=$1   # the folder scripts/package fills
+name="张三科技"
+installed=(/usr/bin/machinecode /usr/bin/machinecode-gui /usr/bin/machinecode-decode
+           /usr/share/man/man1/machinecode.1.gz /usr/share/man/man1/machinecode-gui.1.gz
+           /usr/share/man/man1/machinecode-decode.1.gz
+           /usr/share/applications/machinecode-gui.desktop
+           /usr/share/icons/hicolor/scalable/apps/machinecode-gui.svg
+           /usr/share/icons/hicolor/48x48/apps/machinecode-gui.png)
+
+fail() { echo "FAIL: $*"; exit 1; }
+remove() { apt-get remove -y -q machinecode machinecode-issuer >/dev/null 2>&1 || true; }
+trap remove EXIT
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -q "$(realpath "$packages"/machinecode_*_amd64.deb)" \
+  "$(realpath "$packages"/machinecode-issuer_*_amd64.deb)" >/dev/null ||
+  fail "the packages did not install"
+for file in "${installed[@]}"; do [[ -e "$file" ]] || fail "$file is not installed"; done
+
+code=$(cd / && machinecode --yes --name "$name" </dev/null) || fail "the installed machinecode made no code"
+decoded=$(machinecode-decode "$code") || fail "the installed decoder refused '$code'"
+[[ "$decoded" == *"name: $name" ]] || fail "'$code' decodes to '$decoded'"
+echo "installed machinecode: $code, read back as $name"
+
+# The window program starts and keeps running until it is stopped.
+set +e
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) timeout 3 machinecode-gui >/dev/null 2>&1
+status=$?
+set -e
+[[ $status -eq 124 ]] || fail "the installed machinecode-gui ended with $status instead of running"
+
+remove
+for file in "${installed[@]}"; do [[ ! -e "$file" ]] || fail "$file stays after the removal"; done
+echo "installed, run and removed: machinecode, machinecode-issuer"

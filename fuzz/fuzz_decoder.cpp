@@ -6,17 +6,22 @@
 //    free of control characters, whatever bytes the code carried;
 //  - decode(encode(bytes)) == bytes, and unscramble(scramble(bytes)) ==
 //    bytes, with this build's constants and with the key and constants
-//    taken from the input.
+//    taken from the input;
+//  - machinecode-decode reading the input as its standard input (codes a
+//    line, white space anywhere) writes no control character but line
+//    ends, in text and in JSON, and exits with a documented code.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "branding.h"
 #include "fuzz/fuzz_check.h"
 #include "issuer/decoded_code.h"
+#include "issuer/decoder_cli.h"
 #include "machinecode/decrypt.h"
 #include "machinecode/encrypt.h"
 #include "text/showable.h"
@@ -63,10 +68,32 @@ void RoundTripAnyBytes(FuzzedDataProvider& input) {
   FUZZ_CHECK(mc::DecodeAndUnscramble(code, mc::MachineCodeKey) == bytes);
 }
 
+bool ShowsOnlyLines(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+void DecoderOnAnyInput(const std::string& input) {
+  for (const bool json : {false, true}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int exitCode = mc::RunMachineCodeDecode(
+        json ? std::vector<std::string>{"--json", "-"} : std::vector<std::string>{"-"}, in, out, err);
+    FUZZ_CHECK(exitCode == mc::kDecoderSuccess || exitCode == mc::kDecoderMalformed ||
+               exitCode == mc::kDecoderUsage);
+    FUZZ_CHECK(ShowsOnlyLines(out.str()));
+    FUZZ_CHECK(ShowsOnlyLines(err.str()));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DecodeAnyText(std::string_view(reinterpret_cast<const char*>(data), size));
+  DecoderOnAnyInput(std::string(reinterpret_cast<const char*>(data), size));
   FuzzedDataProvider input(data, size);
   RoundTripAnyBytes(input);
   return 0;

@@ -34,6 +34,15 @@ std::string DecodeAndUnscramble(std::string_view code, std::uint16_t key) {
 }
 
 std::string DecodeText(std::string_view code) {
+  // The characters first: a stray one (a carriage return pasted along, a
+  // quote) is named as what it is, not as the length it makes.
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (kAlphabetValues[static_cast<unsigned char>(code[i])] == kNotInAlphabet) {
+      throw MachineCodeFormatError(Describe(code[i]) + " at position " + std::to_string(i + 1) +
+                                       " is not a machine code character",
+                                   i);
+    }
+  }
   if (code.size() % 4 == 1) {
     throw MachineCodeFormatError("machine code length " + std::to_string(code.size()) +
                                      " leaves a single character in the last group",
@@ -45,14 +54,7 @@ std::string DecodeText(std::string_view code) {
     const std::string_view group = code.substr(start, 4);
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
-      const int value = kAlphabetValues[static_cast<unsigned char>(group[i])];
-      if (value == kNotInAlphabet) {
-        throw MachineCodeFormatError(Describe(group[i]) + " at position " +
-                                         std::to_string(start + i + 1) +
-                                         " is not a machine code character",
-                                     start + i);
-      }
-      v |= static_cast<std::uint32_t>(value) << (6 * i);
+      v |= static_cast<std::uint32_t>(kAlphabetValues[static_cast<unsigned char>(group[i])]) << (6 * i);
     }
     const std::size_t byteCount = group.size() - 1;  // 4 -> 3, 3 -> 2, 2 -> 1
     if (v >> (8 * byteCount) != 0) {

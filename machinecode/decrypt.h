@@ -27,8 +27,9 @@ class MachineCodeFormatError : public std::runtime_error {
 // UnscrambleBytes(DecodeText(code), key). Throws MachineCodeFormatError.
 std::string DecodeAndUnscramble(std::string_view code, std::uint16_t key);
 
-// Undoes EncodeBytes. Rejects a character outside the alphabet, a length
-// of 4k + 1 and a short last group whose unused high bits are not zero.
+// Undoes EncodeBytes. Rejects, in this order, a character outside the
+// alphabet, a length of 4k + 1 and a short last group whose unused high
+// bits are not zero.
 std::string DecodeText(std::string_view code);
 
 // Undoes ScrambleBytes: runs the same register over the scrambled bytes.

@@ -9,8 +9,9 @@ namespace {
 
 std::string HexEscape(unsigned char byte) { return "\\x" + HexDigits(byte, 2); }
 
-// Backslashes and control characters of converted text, escaped.
-std::string EscapeAscii(std::string_view utf8) {
+}  // namespace
+
+std::string EscapeControlCharacters(std::string_view utf8) {
   std::string escaped;
   for (char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
@@ -25,19 +26,17 @@ std::string EscapeAscii(std::string_view utf8) {
   return escaped;
 }
 
-}  // namespace
-
 std::string ShowableUtf8(std::string_view ansi) {
   std::string shown;
   std::size_t i = 0;
   while (i < ansi.size()) {
     try {
-      shown += EscapeAscii(AnsiToUtf8(ansi.substr(i)));
+      shown += EscapeControlCharacters(AnsiToUtf8(ansi.substr(i)));
       break;
     } catch (const TextConversionError& e) {
       // Everything before the faulty byte converts; the byte is escaped and
       // the conversion goes on after it.
-      shown += EscapeAscii(AnsiToUtf8(ansi.substr(i, e.offset())));
+      shown += EscapeControlCharacters(AnsiToUtf8(ansi.substr(i, e.offset())));
       shown += HexEscape(static_cast<unsigned char>(ansi[i + e.offset()]));
       i += e.offset() + 1;
     }

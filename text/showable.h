@@ -11,6 +11,10 @@ namespace mc {
 // "\\", so the text stays unambiguous.
 std::string ShowableUtf8(std::string_view ansi);
 
+// UTF-8 with its control characters (C0 and DEL) written as \xNN and a
+// backslash as "\\": text from outside that is echoed to a terminal.
+std::string EscapeControlCharacters(std::string_view utf8);
+
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);
 

@@ -9,7 +9,8 @@
 //    taken from the input;
 //  - machinecode-decode reading the input as its standard input (codes a
 //    line, white space anywhere) writes no control character but line
-//    ends, in text and in JSON, and exits with a documented code.
+//    ends, in text and in JSON, plain, explaining and comparing, and exits
+//    with a documented code.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "branding.h"
 #include "fuzz/fuzz_check.h"
@@ -77,11 +79,14 @@ bool ShowsOnlyLines(const std::string& text) {
 }
 
 void DecoderOnAnyInput(const std::string& input) {
-  for (const bool json : {false, true}) {
+  const std::vector<std::string> ways[] = {
+      {"-"}, {"--json", "-"}, {"--explain", "-"}, {"--explain", "--json", "-"}, {"--diff", "-"},
+      {"--diff", "--json", "-"},
+  };
+  for (const std::vector<std::string>& args : ways) {
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int exitCode = mc::RunMachineCodeDecode(
-        json ? std::vector<std::string>{"--json", "-"} : std::vector<std::string>{"-"}, in, out, err);
+    const int exitCode = mc::RunMachineCodeDecode(args, in, out, err);
     FUZZ_CHECK(exitCode == mc::kDecoderSuccess || exitCode == mc::kDecoderMalformed ||
                exitCode == mc::kDecoderUsage);
     FUZZ_CHECK(ShowsOnlyLines(out.str()));

@@ -6,6 +6,7 @@
 
 #include "branding.h"
 #include "issuer/decoded_code.h"
+#include "issuer/identifier_forms.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
 #include "version.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: machinecode-decode [--json] [CODE... | -]\n"
+    "       machinecode-decode --explain [--json] [CODE... | -]\n"
+    "       machinecode-decode --diff [--json] CODE_A CODE_B\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"
@@ -23,21 +26,116 @@ constexpr std::string_view kHelp =
     "no character of code page 936 show as \\xNN, a backslash as \\\\.\n"
     "White space around a code and inside it (a wrapped line) is ignored. With\n"
     "no code, or with -, the codes are read from standard input, one a line.\n"
+    "  --explain  also say which form of identifier each code holds (the drive's\n"
+    "             serial and model; its unit serial; the adapter-and-processor\n"
+    "             fallback; the secondary processor-and-adapter form), its pieces\n"
+    "             as far as they can be recovered, and what the form threw away\n"
+    "  --diff     say what differs between two codes: the name, the form, the\n"
+    "             piece (\"the network adapter changed\")\n"
     "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects;\n"
-    "             a malformed code gives {\"code\", \"error\"}\n"
+    "             a malformed code gives {\"code\", \"error\"}; with --explain each\n"
+    "             has \"forms\", with --diff one object says what differs\n"
     "  --version  show the version\n"
     "Exit code: 0 when every code decodes, 1 when one does not, 2 usage error.\n";
+
+std::string Quoted(std::string_view ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
+
+void PrintForms(std::string_view identifier, std::ostream& out) {
+  const std::vector<IdentifierReading> readings = ReadIdentifier(identifier);
+  if (readings.empty()) {
+    out << "form: none that this tool makes (another program's, or made with another key?)\n";
+    return;
+  }
+  if (readings.size() > 1) {
+    out << "forms it fits (the composition does not record which it used):\n";
+  }
+  for (const IdentifierReading& reading : readings) {
+    out << (readings.size() > 1 ? "  " : "") << "form: " << FormDescription(reading.form) << "\n";
+    const char* indent = readings.size() > 1 ? "    " : "  ";
+    for (const IdentifierPiece& piece : reading.pieces) {
+      out << indent << piece.sources << "  " << piece.what << ": " << Quoted(piece.value) << "\n";
+    }
+    for (const std::string& lost : reading.lost) out << indent << "lost: " << lost << "\n";
+  }
+}
+
+std::string FormsJson(std::string_view identifier) {
+  std::string json = "[";
+  for (const IdentifierReading& reading : ReadIdentifier(identifier)) {
+    if (json.size() > 1) json += ", ";
+    json += "{\"form\": " + JsonString(FormKey(reading.form)) +
+            ", \"description\": " + JsonString(FormDescription(reading.form)) + ", \"pieces\": [";
+    for (std::size_t i = 0; i < reading.pieces.size(); ++i) {
+      const IdentifierPiece& piece = reading.pieces[i];
+      json += std::string(i ? ", " : "") + "{\"sources\": " + JsonString(piece.sources) +
+              ", \"what\": " + JsonString(piece.what) +
+              ", \"value\": " + JsonString(ShowableUtf8(piece.value)) + "}";
+    }
+    json += "], \"lost\": [";
+    for (std::size_t i = 0; i < reading.lost.size(); ++i) {
+      json += std::string(i ? ", " : "") + JsonString(reading.lost[i]);
+    }
+    json += "]}";
+  }
+  return json + "]";
+}
+
+int PrintDifference(const std::vector<std::string>& codes, bool json, std::ostream& out,
+                    std::ostream& err) {
+  if (codes.size() != 2) {
+    err << "machinecode-decode: --diff compares two codes, " << codes.size() << " given\n";
+    return kDecoderUsage;
+  }
+  DecodedMachineCode decoded[2];
+  for (int i = 0; i < 2; ++i) {
+    try {
+      decoded[i] = DecodeMachineCode(codes[i], MachineCodeKey);
+    } catch (const MachineCodeFormatError& e) {
+      err << "machinecode-decode: " << EscapeControlCharacters(codes[i]) << ": " << e.what() << "\n";
+      return kDecoderMalformed;
+    }
+  }
+  const bool sameName = decoded[0].name == decoded[1].name;
+  const std::vector<std::string> findings =
+      CompareIdentifiers(decoded[0].identifier, decoded[1].identifier);
+  if (json) {
+    out << "{\"codes\": [" << JsonString(codes[0]) << ", " << JsonString(codes[1]) << "],\n"
+        << " \"name\": {\"same\": " << (sameName ? "true" : "false")
+        << ", \"before\": " << JsonString(ShowableUtf8(decoded[0].name))
+        << ", \"after\": " << JsonString(ShowableUtf8(decoded[1].name)) << "},\n"
+        << " \"identifier\": {\"same\": "
+        << (decoded[0].identifier == decoded[1].identifier ? "true" : "false")
+        << ", \"before\": " << JsonString(ShowableUtf8(decoded[0].identifier))
+        << ", \"after\": " << JsonString(ShowableUtf8(decoded[1].identifier)) << ", \"findings\": [";
+    for (std::size_t i = 0; i < findings.size(); ++i) out << (i ? ", " : "") << JsonString(findings[i]);
+    out << "]}}\n";
+    return kDecoderSuccess;
+  }
+  out << "name: "
+      << (sameName ? "the same, " + Quoted(decoded[0].name)
+                   : "changed, " + Quoted(decoded[0].name) + " to " + Quoted(decoded[1].name))
+      << "\n";
+  out << "identifier: " << Quoted(decoded[0].identifier);
+  if (decoded[0].identifier != decoded[1].identifier) out << " to " << Quoted(decoded[1].identifier);
+  out << "\n";
+  for (const std::string& finding : findings) out << "  " << finding << "\n";
+  return kDecoderSuccess;
+}
 
 }  // namespace
 
 int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  bool json = false;
+  bool json = false, explain = false, diff = false;
   bool fromInput = false;
   std::vector<std::string> codes;
   for (const std::string& arg : args) {
     if (arg == "--json") {
       json = true;
+    } else if (arg == "--explain") {
+      explain = true;
+    } else if (arg == "--diff") {
+      diff = true;
     } else if (arg == "-h" || arg == "--help") {
       out << kHelp;
       return kDecoderSuccess;
@@ -64,6 +162,11 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
     err << "machinecode-decode: no machine code given\n" << kHelp;
     return kDecoderUsage;
   }
+  if (diff && explain) {
+    err << "machinecode-decode: --diff and --explain exclude each other\n";
+    return kDecoderUsage;
+  }
+  if (diff) return PrintDifference(codes, json, out, err);
 
   int exitCode = kDecoderSuccess;
   if (json) out << "[";
@@ -75,11 +178,13 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       const std::string identifier = ShowableUtf8(decoded.identifier);
       const std::string name = ShowableUtf8(decoded.name);
       if (json) {
-        out << "\"identifier\": " << JsonString(identifier) << ", \"name\": " << JsonString(name)
-            << "}";
+        out << "\"identifier\": " << JsonString(identifier) << ", \"name\": " << JsonString(name);
+        if (explain) out << ", \"forms\": " << FormsJson(decoded.identifier);
+        out << "}";
       } else {
         if (i) out << "\n";
         out << "code: " << code << "\nidentifier: " << identifier << "\nname: " << name << "\n";
+        if (explain) PrintForms(decoded.identifier, out);
       }
     } catch (const MachineCodeFormatError& e) {
       exitCode = kDecoderMalformed;

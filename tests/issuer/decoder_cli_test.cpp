@@ -86,5 +86,32 @@ TEST(MachineCodeDecode, AStrayCharacterIsNamedAndNeverReachesTheTerminal) {
   EXPECT_EQ(mixed.out, kDecoded + "\n" + kDecoded);
 }
 
+TEST(MachineCodeDecode, ExplainsTheFormAndComparesTwoCodes) {
+  const std::string secondary = ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E5F#*Example Ltd", MachineCodeKey);
+  const std::string moved = ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E60#*Example Ltd", MachineCodeKey);
+  const DecoderRun explained = Decode({"--explain", secondary});
+  EXPECT_EQ(explained.exitCode, kDecoderSuccess) << explained.err;
+  EXPECT_THAT(explained.out, HasSubstr("name: Example Ltd\n"));
+  EXPECT_THAT(explained.out, HasSubstr("the composition does not record which it used"));
+  EXPECT_THAT(explained.out, HasSubstr("A  the network adapter address: \"0A1B2C3D4E5F\""));
+  EXPECT_THAT(explained.out, HasSubstr("lost: the processor identifier's 0 and F digits"));
+  const DecoderRun json = Decode({"--explain", "--json", secondary});
+  EXPECT_THAT(json.out, HasSubstr("\"forms\": [{\"form\": \"unit serial\""));
+  EXPECT_THAT(json.out, HasSubstr("{\"sources\": \"P\", \"what\": "));
+
+  const DecoderRun diff = Decode({"--diff", secondary, moved});
+  EXPECT_EQ(diff.exitCode, kDecoderSuccess) << diff.err;
+  EXPECT_THAT(diff.out, HasSubstr("name: the same, \"Example Ltd\""));
+  EXPECT_THAT(diff.out, HasSubstr("the network adapter changed (0A1B2C3D4E5F to 0A1B2C3D4E60)"));
+  EXPECT_THAT(diff.out, HasSubstr("the processor is the same"));
+  const DecoderRun diffJson = Decode({"--diff", "--json", secondary, moved});
+  EXPECT_THAT(diffJson.out, HasSubstr("\"name\": {\"same\": true"));
+  EXPECT_THAT(diffJson.out, HasSubstr("\"identifier\": {\"same\": false"));
+  // Two codes exactly, from the arguments or standard input.
+  EXPECT_EQ(Decode({"--diff", secondary}).exitCode, kDecoderUsage);
+  EXPECT_EQ(Decode({"--diff", "-"}, secondary + "\n" + moved + "\n").exitCode, kDecoderSuccess);
+  EXPECT_EQ(Decode({"--diff", secondary, "bad!"}).exitCode, kDecoderMalformed);
+}
+
 }  // namespace
 }  // namespace mc

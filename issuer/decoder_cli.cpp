@@ -7,6 +7,7 @@
 #include "branding.h"
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
+#include "issuer/picture_codes.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
 #include "version.h"
@@ -19,6 +20,7 @@ constexpr std::string_view kHelp =
     "Usage: machinecode-decode [--json] [CODE... | -]\n"
     "       machinecode-decode --explain [--json] [CODE... | -]\n"
     "       machinecode-decode --diff [--json] CODE_A CODE_B\n"
+    "       machinecode-decode --image [--explain] [--json] PICTURE...\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"
@@ -30,6 +32,8 @@ constexpr std::string_view kHelp =
     "             serial and model; its unit serial; the adapter-and-processor\n"
     "             fallback; the secondary processor-and-adapter form), its pieces\n"
     "             as far as they can be recovered, and what the form threw away\n"
+    "  --image    read the codes from photographs or screenshots of the QR code\n"
+    "             window (PNG or JPEG) instead of from text\n"
     "  --diff     say what differs between two codes: the name, the form, the\n"
     "             piece (\"the network adapter changed\")\n"
     "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects;\n"
@@ -126,7 +130,7 @@ int PrintDifference(const std::vector<std::string>& codes, bool json, std::ostre
 
 int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  bool json = false, explain = false, diff = false;
+  bool json = false, explain = false, diff = false, images = false;
   bool fromInput = false;
   std::vector<std::string> codes;
   for (const std::string& arg : args) {
@@ -136,6 +140,8 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       explain = true;
     } else if (arg == "--diff") {
       diff = true;
+    } else if (arg == "--image") {
+      images = true;
     } else if (arg == "-h" || arg == "--help") {
       out << kHelp;
       return kDecoderSuccess;
@@ -148,8 +154,31 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       err << "machinecode-decode: unknown option " << EscapeControlCharacters(arg) << "\n";
       return kDecoderUsage;
     } else if (arg != "--") {
-      codes.push_back(WithoutWhiteSpace(arg));
+      codes.push_back(images ? arg : WithoutWhiteSpace(arg));
     }
+  }
+  int exitCode = kDecoderSuccess;
+  if (images) {
+    if (codes.empty() || fromInput) {
+      err << "machinecode-decode: --image reads the pictures named, one or more\n";
+      return kDecoderUsage;
+    }
+    if (!CanReadPictures()) {
+      err << "machinecode-decode: " << ReadPictureCodes("").error << "\n";
+      return kDecoderUsage;
+    }
+    const std::vector<std::string> pictures = std::move(codes);
+    codes.clear();
+    for (const std::string& picture : pictures) {
+      const PictureCodes found = ReadPictureCodes(picture);
+      if (!found.error.empty()) {
+        err << "machinecode-decode: " << EscapeControlCharacters(picture) << ": " << found.error
+            << "\n";
+        exitCode = kDecoderMalformed;
+      }
+      for (const std::string& text : found.texts) codes.push_back(WithoutWhiteSpace(text));
+    }
+    if (codes.empty()) return exitCode;
   }
   if (codes.empty()) fromInput = true;
   if (fromInput) {
@@ -168,7 +197,6 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
   }
   if (diff) return PrintDifference(codes, json, out, err);
 
-  int exitCode = kDecoderSuccess;
   if (json) out << "[";
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::string& code = codes[i];

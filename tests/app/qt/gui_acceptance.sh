@@ -2,7 +2,8 @@
 # machinecode-gui driven as a user would, under Xvfb on Qt's xcb platform:
 # a Chinese name pasted, Enter, Yes, OK; the clipboard must hold the code
 # that machinecode makes for the same name on this machine, and decode to
-# that name; the QR window, photographed, must read back as that code.
+# that name; the QR window, photographed, must read back as that code, and
+# machinecode-decode --image must read it from a phone-like photograph.
 # Screenshots of both states of the dialog and of the QR window go to the
 # folder given.
 set -euo pipefail
@@ -101,4 +102,25 @@ for _ in $(seq 1 20); do
 done
 [[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
 echo "the QR window reads back the code"
+
+# The vendor's side: the QR window as a phone would photograph it (seen at
+# an angle, out of focus, grainy, saved as JPEG of quality 70) gives the
+# same code back through machinecode-decode --image.
+convert "$shots/qr-window.png" -resize 300% -virtual-pixel white \
+  -distort Perspective '0,0 40,60  1602,0 1500,20  0,909 80,860  1602,909 1560,900' \
+  -blur 0x1.5 -attenuate 0.5 +noise Gaussian -quality 70 "$shots/qr-photo.jpg"
+from_photo=$("$decode" --image "$shots/qr-photo.jpg") || fail "the photograph gives no code"
+[[ "$from_photo" == "code: $code"$'\n'"identifier: "?*$'\n'"name: $name" ]] ||
+  fail "the photograph gives '$from_photo'"
+echo "a photograph of the QR window decodes to the code and the name"
+# A picture with no QR code, and a file that is no picture: each named, exit 1.
+convert -size 200x200 xc:white "$shots/blank.jpg"
+for picture in "$shots/blank.jpg:no QR code found" "$0:neither a PNG nor a JPEG"; do
+  set +e
+  message=$("$decode" --image "${picture%%:*}" 2>&1 >/dev/null)
+  status=$?
+  set -e
+  [[ $status -eq 1 && "$message" == *"${picture#*:}"* ]] ||
+    fail "--image ${picture%%:*}: exit $status, '$message'"
+done
 echo "Qt window under Xvfb: all passed (screenshots in $shots)"

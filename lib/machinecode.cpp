@@ -1,0 +1,220 @@
+// The C interface over the tool's own code: the compositions of GDS, the
+// dialog's road (Tfrm_getuserinfo, here over a toolkit without windows),
+// the decoder. Nothing of C++ crosses it: every entry point catches what
+// the code below may throw.
+#include "lib/machinecode.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/hard.h"
+#include "app/texts.h"
+#include "branding.h"
+#include "issuer/decoded_code.h"
+#include "machinecode/decrypt.h"
+#include "machineid/GDS.h"
+#include "machineid/system.h"
+#include "text/hex.h"
+#include "text/showable.h"
+#include "version.h"
+
+namespace {
+
+thread_local std::string lastMessage;
+
+// The hardware queries change the processor affinity for a moment: one
+// caller at a time.
+std::mutex& MachineLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+mc_status Fail(mc_status status, std::string message) {
+  lastMessage = std::move(message);
+  return status;
+}
+
+// `text` into the caller's buffer, as much as fits, always terminated.
+mc_status Put(std::string_view text, char* out, size_t size, size_t* needed) {
+  if (out == nullptr && size > 0) return Fail(MC_INVALID_ARGUMENT, "a NULL buffer with a size");
+  if (needed != nullptr) *needed = text.size() + 1;
+  if (size == 0) return MC_BUFFER_TOO_SMALL;  // a call that asks for the size
+  const size_t copied = text.size() < size ? text.size() : size - 1;
+  std::memcpy(out, text.data(), copied);
+  out[copied] = '\0';
+  if (copied < text.size()) {
+    return Fail(MC_BUFFER_TOO_SMALL, "the buffer holds " + std::to_string(size) + " bytes, " +
+                                         std::to_string(text.size() + 1) + " are needed");
+  }
+  return MC_OK;
+}
+
+// Runs `body`, turning whatever escapes it into a status.
+template <typename Body>
+mc_status Guarded(Body body) noexcept {
+  try {
+    lastMessage.clear();
+    return body();
+  } catch (const std::exception& e) {
+    return Fail(MC_INTERNAL_ERROR, std::string("internal error: ") + e.what());
+  } catch (...) {
+    return Fail(MC_INTERNAL_ERROR, "internal error");
+  }
+}
+
+// The dialog's controls as plain values, its boxes as the message they
+// carry, the confirmation answered Yes: the dialog's road without windows.
+class LibraryToolkit final : public mc::DialogToolkit {
+ public:
+  bool special = false;
+  std::string refusal;
+
+  std::string GetText(mc::Control control) override { return texts_[control]; }
+  void SetText(mc::Control control, std::string_view text) override { texts_[control] = text; }
+  void Show(mc::Control) override {}
+  void Hide(mc::Control) override {}
+  void SetFocus(mc::Control) override {}
+  void SelectAll(mc::Control) override {}
+  bool IsChecked(mc::Control control) override { return control == mc::Control::chk_CM && special; }
+  bool ConfirmYesNo(std::string_view, std::string_view) override { return true; }
+  void ShowRefusal(std::string_view, std::string_view text) override { refusal = text; }
+  void ShowInformation(std::string_view) override {}
+  void SetClipboardText(std::string_view) override {}
+  void SetHintHidePause(int) override {}
+  void ShowQRCodeWindow() override {}
+
+ private:
+  std::map<mc::Control, std::string> texts_;
+};
+
+mc_status StatusOf(mc::OkOutcome outcome) {
+  switch (outcome) {
+    case mc::OkOutcome::CodeMade: return MC_OK;
+    case mc::OkOutcome::NameTooShort: return MC_NAME_TOO_SHORT;
+    case mc::OkOutcome::NameNotEncodable: return MC_NAME_NOT_ENCODABLE;
+    case mc::OkOutcome::NameHasControlCharacter: return MC_NAME_HAS_CONTROL_CHARACTER;
+    case mc::OkOutcome::RightsMissing: return MC_RIGHTS_MISSING;
+    case mc::OkOutcome::ProcessorOutOfReach: return MC_PROCESSOR_OUT_OF_REACH;
+    case mc::OkOutcome::Declined: break;
+  }
+  return MC_INTERNAL_ERROR;
+}
+
+// FNV-1a, 64 bits, over the three settings: it tells builds apart and
+// shows none of them.
+std::string Fingerprint() {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (const std::uint16_t value : {mc::MachineCodeKey, mc::KeyStreamMultiplier, mc::KeyStreamAddend}) {
+    for (const int shift : {8, 0}) {
+      hash ^= static_cast<std::uint8_t>(value >> shift);
+      hash *= 0x100000001B3ULL;
+    }
+  }
+  return mc::HexDigits(static_cast<std::uint32_t>(hash >> 32), 8) +
+         mc::HexDigits(static_cast<std::uint32_t>(hash), 8);
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* mc_version(void) { return MACHINECODE_VERSION; }
+
+const char* mc_branding_fingerprint(void) {
+  static const std::string fingerprint = Fingerprint();
+  return fingerprint.c_str();
+}
+
+const char* mc_status_text(mc_status status) {
+  switch (status) {
+    case MC_OK: return "success";
+    case MC_BUFFER_TOO_SMALL: return "the buffer is too small";
+    case MC_INVALID_ARGUMENT: return "an argument is NULL";
+    case MC_NAME_TOO_SHORT: return "the name has fewer than 5 bytes after trimming";
+    case MC_NAME_NOT_ENCODABLE: return "the name has a character that code page 936 cannot represent";
+    case MC_RIGHTS_MISSING: return "a hardware source needs rights this process lacks";
+    case MC_PROCESSOR_OUT_OF_REACH: return "the identifier rests on processor 0, which this process may not use";
+    case MC_NAME_HAS_CONTROL_CHARACTER: return "the name has a control character inside";
+    case MC_MALFORMED_CODE: return "not a machine code of this build";
+    case MC_INTERNAL_ERROR: return "internal error";
+  }
+  return "unknown status";
+}
+
+mc_status mc_last_message(char* text, size_t size, size_t* needed) {
+  // Not Guarded: that would clear the message it is asked for.
+  try {
+    const std::string message = lastMessage;
+    return Put(message, text, size, needed);
+  } catch (...) {
+    return MC_INTERNAL_ERROR;
+  }
+}
+
+mc_status mc_primary_identifier(char* identifier, size_t size, size_t* needed) {
+  return Guarded([&] {
+    const std::lock_guard<std::mutex> lock(MachineLock());
+    return Put(mc::ShowableUtf8(mc::GetPrimaryMachineId(mc::SystemMachineIdSources())), identifier,
+               size, needed);
+  });
+}
+
+mc_status mc_secondary_identifier(char* identifier, size_t size, size_t* needed) {
+  return Guarded([&] {
+    const std::lock_guard<std::mutex> lock(MachineLock());
+    return Put(mc::ShowableUtf8(mc::GetSecondaryMachineId(mc::SystemMachineIdSources())), identifier,
+               size, needed);
+  });
+}
+
+mc_status mc_dialog_identifier(int special, char* identifier, size_t size, size_t* needed) {
+  return Guarded([&] {
+    const std::lock_guard<std::mutex> lock(MachineLock());
+    const mc::ChosenMachineId chosen = mc::ChooseMachineId(mc::SystemMachineIdSources(), special != 0);
+    if (!chosen.shortfall.rights.empty()) {
+      return Fail(MC_RIGHTS_MISSING, mc::texts::RightsMissing(chosen.shortfall.rights));
+    }
+    if (!chosen.shortfall.processor.empty()) {
+      return Fail(MC_PROCESSOR_OUT_OF_REACH, mc::texts::ProcessorOutOfReach(chosen.shortfall.processor));
+    }
+    return Put(mc::ShowableUtf8(chosen.Id()), identifier, size, needed);
+  });
+}
+
+mc_status mc_machine_code(const char* name, int special, char* code, size_t size, size_t* needed) {
+  return Guarded([&] {
+    if (name == nullptr) return Fail(MC_INVALID_ARGUMENT, "the name is NULL");
+    const std::lock_guard<std::mutex> lock(MachineLock());
+    LibraryToolkit toolkit;
+    toolkit.special = special != 0;
+    mc::Tfrm_getuserinfo form(toolkit, mc::SystemMachineIdSources());
+    form.FormCreate();
+    toolkit.SetText(mc::Control::edit_name, name);
+    const mc_status status = StatusOf(form.btn_okClick());
+    if (status != MC_OK) return Fail(status, toolkit.refusal);
+    return Put(toolkit.GetText(mc::Control::edt), code, size, needed);
+  });
+}
+
+mc_status mc_decode(const char* code, char* identifier, size_t identifier_size,
+                    size_t* identifier_needed, char* name, size_t name_size, size_t* name_needed) {
+  return Guarded([&] {
+    if (code == nullptr) return Fail(MC_INVALID_ARGUMENT, "the code is NULL");
+    mc::DecodedMachineCode decoded;
+    try {
+      decoded = mc::DecodeMachineCode(mc::WithoutWhiteSpace(code), mc::MachineCodeKey);
+    } catch (const mc::MachineCodeFormatError& e) {
+      return Fail(MC_MALFORMED_CODE, e.what());
+    }
+    const mc_status first = Put(mc::ShowableUtf8(decoded.identifier), identifier, identifier_size,
+                                identifier_needed);
+    const mc_status second = Put(mc::ShowableUtf8(decoded.name), name, name_size, name_needed);
+    return first != MC_OK ? first : second;
+  });
+}
+
+}  // extern "C"

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The amd64 .deb packages installed on this machine as a user would install
 # them, the installed programs run, and the packages removed again: the
-# command line makes a code, the decoder reads it back, the window program
-# starts (offscreen), the manual pages, menu entry and icon are in place,
-# and nothing of them stays after the removal.
+# command line makes a code, the decoder reads it back, a C program built
+# against the installed library makes it too, the window program starts
+# (offscreen), the manual pages, menu entry and icon are in place, and
+# nothing of them stays after the removal.
 set -euo pipefail
 packages=$1   # the folder scripts/package fills
+c_test=$2     # a C99 program of libmachinecode's interface
 name="张三科技"
 installed=(/usr/bin/machinecode /usr/bin/machinecode-gui /usr/bin/machinecode-decode
            /usr/share/man/man1/machinecode.1.gz /usr/share/man/man1/machinecode-gui.1.gz
            /usr/share/man/man1/machinecode-decode.1.gz
            /usr/share/applications/machinecode-gui.desktop
            /usr/share/icons/hicolor/scalable/apps/machinecode-gui.svg
-           /usr/share/icons/hicolor/48x48/apps/machinecode-gui.png)
+           /usr/share/icons/hicolor/48x48/apps/machinecode-gui.png
+           /usr/include/machinecode.h)
 
 fail() { echo "FAIL: $*"; exit 1; }
 remove() { apt-get remove -y -q machinecode machinecode-issuer >/dev/null 2>&1 || true; }
@@ -28,6 +31,14 @@ code=$(cd / && machinecode --yes --name "$name" </dev/null) || fail "the install
 decoded=$(machinecode-decode "$code") || fail "the installed decoder refused '$code'"
 [[ "$decoded" == *"name: $name" ]] || fail "'$code' decodes to '$decoded'"
 echo "installed machinecode: $code, read back as $name"
+
+# The vendor's library, as pkg-config finds it: a C99 program built against
+# the installed header and library makes the same code.
+work=$(mktemp -d)
+cc -std=c99 -pedantic -Wall -Werror "$c_test" $(pkg-config --cflags --libs machinecode) -o "$work/c_api"
+[[ "$("$work/c_api" "$name")" == "$code" ]] || fail "the installed libmachinecode makes another code"
+rm -rf "$work"
+echo "installed libmachinecode, through pkg-config, makes the same code"
 
 # The window program starts and keeps running until it is stopped.
 set +e

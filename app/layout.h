@@ -54,6 +54,28 @@ constexpr const ControlLayout& LayoutOf(Control control) {
   return kControls[0];
 }
 
+// Auto-size: the client area takes the extent of the panels showing, moved
+// up together by `shift` so that the top one meets the top edge.
+struct PanelArrangement {
+  int shift = 0;
+  int clientWidth = 0, clientHeight = 0;
+};
+constexpr PanelArrangement ArrangePanels(bool panel1Showing, bool panel2Showing) {
+  PanelArrangement arrangement;
+  int top = kDialogClientHeight, right = 0, bottom = 0;
+  bool any = false;
+  for (const Control panel : {Control::Panel1, Control::Panel2}) {
+    if (!(panel == Control::Panel1 ? panel1Showing : panel2Showing)) continue;
+    const ControlLayout& layout = LayoutOf(panel);
+    top = layout.top < top ? layout.top : top;
+    right = layout.left + layout.width > right ? layout.left + layout.width : right;
+    bottom = layout.top + layout.height > bottom ? layout.top + layout.height : bottom;
+    any = true;
+  }
+  if (any) arrangement = {top, right, bottom - top};
+  return arrangement;
+}
+
 // The designer name of a control, which the windows give it too.
 constexpr std::string_view ControlName(Control control) {
   switch (control) {

@@ -94,7 +94,11 @@ bool ReadJpeg(std::FILE* file, GreyPicture& picture, std::string& error) {
   return true;
 }
 
-std::vector<std::string> Symbols(GreyPicture& picture) {
+}  // namespace
+
+bool CanReadPictures() { return true; }
+
+std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width, unsigned height) {
   using namespace zbar;
   std::vector<std::string> texts;
   zbar_image_scanner_t* scanner = zbar_image_scanner_create();
@@ -103,8 +107,8 @@ std::vector<std::string> Symbols(GreyPicture& picture) {
   zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
   zbar_image_t* image = zbar_image_create();
   zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, picture.width, picture.height);
-  zbar_image_set_data(image, picture.pixels.data(), picture.pixels.size(), nullptr);
+  zbar_image_set_size(image, width, height);
+  zbar_image_set_data(image, pixels, static_cast<unsigned long>(width) * height, nullptr);
   if (zbar_scan_image(scanner, image) > 0) {
     for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image); symbol != nullptr;
          symbol = zbar_symbol_next(symbol)) {
@@ -115,10 +119,6 @@ std::vector<std::string> Symbols(GreyPicture& picture) {
   zbar_image_scanner_destroy(scanner);
   return texts;
 }
-
-}  // namespace
-
-bool CanReadPictures() { return true; }
 
 PictureCodes ReadPictureCodes(const std::string& path) {
   PictureCodes codes;
@@ -140,7 +140,7 @@ PictureCodes ReadPictureCodes(const std::string& path) {
     codes.error = "neither a PNG nor a JPEG picture";
   }
   if (read) {
-    codes.texts = Symbols(picture);
+    codes.texts = ReadQrSymbols(picture.pixels.data(), picture.width, picture.height);
     if (codes.texts.empty()) codes.error = "no QR code found in it";
   }
   return codes;

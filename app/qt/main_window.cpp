@@ -193,23 +193,16 @@ void MainWindow::FitLabelToCaption(Control label) {
 }
 
 void MainWindow::FitToVisiblePanels() {
-  // Auto-size: the client area takes the extent of the panels showing,
-  // moved up together so that the top one meets the top edge.
-  std::vector<const ControlLayout*> showing;
+  const auto showing = [&](Control panel) { return !controls_.at(panel)->isHidden(); };
+  const PanelArrangement arrangement =
+      ArrangePanels(showing(Control::Panel1), showing(Control::Panel2));
+  if (arrangement.clientWidth == 0) return;
   for (const Control panel : {Control::Panel1, Control::Panel2}) {
-    if (!controls_.at(panel)->isHidden()) showing.push_back(&LayoutOf(panel));
+    if (!showing(panel)) continue;
+    const ControlLayout& layout = LayoutOf(panel);
+    controls_.at(panel)->move(layout.left, layout.top - arrangement.shift);
   }
-  if (showing.empty()) return;
-  int top = kDialogClientHeight, right = 0, bottom = 0;
-  for (const ControlLayout* layout : showing) {
-    top = std::min(top, layout->top);
-    right = std::max(right, layout->left + layout->width);
-    bottom = std::max(bottom, layout->top + layout->height);
-  }
-  for (const ControlLayout* layout : showing) {
-    controls_.at(layout->control)->move(layout->left, layout->top - top);
-  }
-  setFixedSize(right, bottom - top);
+  setFixedSize(arrangement.clientWidth, arrangement.clientHeight);
 }
 
 Control MainWindow::ControlOf(const QObject* widget) const {

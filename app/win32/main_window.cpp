@@ -195,24 +195,19 @@ void MainWindow::FitLabelToCaption(Control label) {
 }
 
 void MainWindow::FitToVisiblePanels() {
-  // Auto-size: the client area takes the extent of the panels showing,
-  // moved up together so that the top one meets the top edge.
-  std::vector<const ControlLayout*> showing;
+  const auto showing = [&](Control panel) {
+    return (GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  const PanelArrangement arrangement =
+      ArrangePanels(showing(Control::Panel1), showing(Control::Panel2));
+  if (arrangement.clientWidth == 0) return;
   for (const Control panel : {Control::Panel1, Control::Panel2}) {
-    if (GetWindowLongPtrW(Window(panel), GWL_STYLE) & WS_VISIBLE) showing.push_back(&LayoutOf(panel));
-  }
-  if (showing.empty()) return;
-  int top = kDialogClientHeight, right = 0, bottom = 0;
-  for (const ControlLayout* layout : showing) {
-    top = std::min(top, layout->top);
-    right = std::max(right, layout->left + layout->width);
-    bottom = std::max(bottom, layout->top + layout->height);
-  }
-  for (const ControlLayout* layout : showing) {
-    SetWindowPos(Window(layout->control), nullptr, layout->left, layout->top - top, 0, 0,
+    if (!showing(panel)) continue;
+    const ControlLayout& layout = LayoutOf(panel);
+    SetWindowPos(Window(panel), nullptr, layout.left, layout.top - arrangement.shift, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  RECT frame{0, 0, right, bottom - top};
+  RECT frame{0, 0, arrangement.clientWidth, arrangement.clientHeight};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE, 0);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

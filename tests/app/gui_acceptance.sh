@@ -12,54 +12,14 @@ mkdir -p "$shots"
 name="张三科技有限公司"  # code page 936, Wine's ANSI code page in wine-env.sh's locale
 source "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-env.sh"
 
-# Xvfb picks a free display and says which once it is ready for clients.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-export DISPLAY=:$(tr -d '[:space:]' <"$display_file")
-rm -f "$display_file"
-[[ "$DISPLAY" != ":" ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # Wine's desktop process holds the display too: the session ends before
-  # the X server does, or its loss of the display takes this script along.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# Wine's desktop process holds the display too: the session ends before
+# the X server does, or its loss of the display takes this script along.
+before_xvfb_ends() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
 }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  import -window root "$shots/failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# The id of a visible window whose name matches, waiting up to 20 s.
-wait_window() {
-  local pattern=$1
-  for _ in $(seq 1 100); do
-    local id
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
-wait_gone() {
-  local id=$1
-  for _ in $(seq 1 100); do
-    xdotool getwindowname "$id" >/dev/null 2>&1 || return 0
-    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.2
-  done
-  return 1
-}
-
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+start_xvfb
 
 # Presses a message box's button: its buttons sit centred at the bottom,
 # Yes left of No. (Keys sent to a box without a window manager get lost.)

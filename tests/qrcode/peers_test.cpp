@@ -2,7 +2,6 @@
 // the bytes come back untouched), and libqrencode, given the same segment,
 // version and mask, must draw the very same modules.
 #include <qrencode.h>
-#include <zbar.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 
 #include "fuzz/qrcode_input.h"
 
+#include "issuer/picture_codes.h"
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/encoder.h"
 #include "tests/qrcode/test_peers.h"
@@ -31,8 +31,6 @@ extern "C" QRcode* QRcode_encodeMask(QRinput* input, int mask);
 namespace qr {
 namespace {
 
-using namespace zbar;  // zbar.h puts its C interface there when compiled as C++
-
 constexpr int kPixelsPerModule = 3;
 
 // The grid, quiet zone included, decoded by zbar; nullopt if it finds none.
@@ -45,22 +43,10 @@ std::optional<std::string> DecodeWithZbar(const TQRCodeGenerator& generator) {
           generator.IsDark(y / kPixelsPerModule, x / kPixelsPerModule) ? 0 : 255;
     }
   }
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, static_cast<unsigned>(side), static_cast<unsigned>(side));
-  zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-  std::optional<std::string> text;
-  if (zbar_scan_image(scanner, image) > 0) {
-    const zbar_symbol_t* symbol = zbar_image_first_symbol(image);
-    text = std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-  }
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
-  return text;
+  const std::vector<std::string> symbols =
+      mc::ReadQrSymbols(pixels.data(), static_cast<unsigned>(side), static_cast<unsigned>(side));
+  if (symbols.empty()) return std::nullopt;
+  return symbols.front();
 }
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }

@@ -16,44 +16,8 @@ name="张三科技有限公司"
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-export DISPLAY=:$(tr -d '[:space:]' <"$display_file")
-rm -f "$display_file"
-[[ "$DISPLAY" != ":" ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
-program=""
-cleanup() {
-  [[ -n "$program" ]] && kill "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  import -window root "$shots/failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# The id of a visible window whose name matches, waiting up to 20 s.
-wait_window() {
-  for _ in $(seq 1 100); do
-    local id
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
-wait_gone() {
-  for _ in $(seq 1 100); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.2
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/xvfb.sh"
+start_xvfb
 
 # A key to a window, through the keyboard (XTEST) once it has the focus.
 key_to() {
@@ -61,10 +25,8 @@ key_to() {
   xdotool key "$2"
 }
 
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-
 "$gui" >/dev/null 2>&1 &
-program=$!
+pids+=($!)
 main=$(wait_window '^生成机器码') || fail "the main dialog did not appear"
 sleep 0.5
 import -window "$main" "$shots/main-input.png"

@@ -3,9 +3,6 @@
 // message boxes and the clipboard then show read back from them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#if defined(MACHINECODE_HAVE_ZBAR)
-#include <zbar.h>
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +26,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/qr_code_window.h"
 #include "branding.h"
+#include "issuer/picture_codes.h"
 #include "machinecode/encrypt.h"
 #include "tests/support/fake_sources.h"
 #include "text/codepage.h"
@@ -356,34 +354,19 @@ TEST_F(QtWindowTest, DoubleClicksCopyTheWholeCodeAndTheContactSettings) {
   }
 }
 
-#if defined(MACHINECODE_HAVE_ZBAR)
 // The symbol zbar finds in a picture, as bytes.
 std::optional<std::string> DecodeWithZbar(const QImage& picture) {
-  using namespace zbar;
   const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
   std::vector<unsigned char> pixels(static_cast<std::size_t>(grey.width()) * grey.height());
   for (int y = 0; y < grey.height(); ++y) {
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * grey.width(), grey.constScanLine(y),
                 static_cast<std::size_t>(grey.width()));
   }
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
-  zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-  std::optional<std::string> text;
-  if (zbar_scan_image(scanner, image) > 0) {
-    const zbar_symbol_t* symbol = zbar_image_first_symbol(image);
-    text = std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-  }
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
-  return text;
+  const std::vector<std::string> symbols = ReadQrSymbols(
+      pixels.data(), static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
+  if (symbols.empty()) return std::nullopt;
+  return symbols.front();
 }
-#endif
 
 // The paint box's picture against the module image: the modules scaled
 // from the top-left corner by the box's side over the image's, each read
@@ -439,9 +422,7 @@ TEST_F(QtWindowTest, EachPressOfTheQrButtonOpensAnotherModalWindowWithTheCode) {
     EXPECT_EQ(picture.size(), QSize(256, 256));
     EXPECT_TRUE(seen->Form().ModuleImage().HasSymbol());
     ExpectModulesDrawn(picture, seen->Form().ModuleImage());
-#if defined(MACHINECODE_HAVE_ZBAR)
     EXPECT_EQ(DecodeWithZbar(picture), code);
-#endif
     pictures.push_back(picture);
   }
   EXPECT_EQ(pictures[0], pictures[1]);

@@ -81,16 +81,7 @@ import -window "$main" "$shots/main-result.png"
 # 2. The QR code window, read back by zbar.
 click "$main" 414 37             # Button1, in Panel2 at the top
 qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
-# Photographed until the picture reads, the window having painted.
-read_back=""
-for _ in $(seq 1 20); do
-  sleep 0.3
-  import -window "$qr" "$shots/qr-window.png"
-  read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
-  [[ -n "$read_back" ]] && break
-done
-[[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
-echo "QR window reads back the code"
+expect_qr_window "$qr" "$shots/qr-window.png" "$code"
 kill "${pids[-1]}" 2>/dev/null || true
 wait_gone "$main" || true
 

@@ -51,3 +51,17 @@ wait_gone() {
 }
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# The QR code window `window`, photographed into `picture` until zbar reads
+# it (the window painting first), must hold `code`.
+expect_qr_window() {
+  local window=$1 picture=$2 code=$3 read_back=""
+  for _ in $(seq 1 20); do
+    sleep 0.3
+    import -window "$window" "$picture"
+    read_back=$(zbarimg --nodbus --raw -q -Sbinary "$picture" || true)
+    [[ -n "$read_back" ]] && break
+  done
+  [[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
+  echo "the QR window reads back the code"
+}

@@ -55,15 +55,7 @@ import -window "$main" "$shots/main-result.png"
 # The QR button, in Panel2 at the top of the window now.
 click "$main" 413 37
 qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
-read_back=""
-for _ in $(seq 1 20); do
-  sleep 0.3
-  import -window "$qr" "$shots/qr-window.png"
-  read_back=$(zbarimg --nodbus --raw -q -Sbinary "$shots/qr-window.png" || true)
-  [[ -n "$read_back" ]] && break
-done
-[[ "$read_back" == "$code" ]] || fail "the QR window reads '$read_back', not '$code'"
-echo "the QR window reads back the code"
+expect_qr_window "$qr" "$shots/qr-window.png" "$code"
 
 # The vendor's side: the QR window as a phone would photograph it (seen at
 # an angle, out of focus, grainy, saved as JPEG of quality 70) gives the

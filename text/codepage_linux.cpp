@@ -79,6 +79,27 @@ char32_t DecodeOneUtf8(std::string_view sequence) {
   throw NotACodePageCharacter(static_cast<unsigned char>(ansi[offset]), offset);
 }
 
+// `utf8` converted without an error but did not come back: names the
+// first character that does not survive the round trip on its own.
+[[noreturn]] void ThrowFirstCharacterLost(std::string_view utf8) {
+  Iconv toAnsi(kAnsiCharset, "UTF-8");
+  Iconv toUtf8("UTF-8", kAnsiCharset);
+  std::string ansi, back;
+  for (std::size_t offset = 0; offset < utf8.size();) {
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[offset]));
+    const std::string_view character = utf8.substr(offset, length ? length : 1);
+    toAnsi.Convert(character, ansi);
+    toUtf8.Convert(ansi, back);
+    if (back != character) {
+      throw UnrepresentableCharacter(std::string(character), DecodeOneUtf8(character), offset);
+    }
+    offset += character.size();
+  }
+  throw TextConversionError("text does not come back unchanged from code page " +
+                                AnsiCodePageName(),
+                            "", 0, 0);
+}
+
 // All of `input` converted, or `fail` called with the offset where the
 // conversion stopped.
 template <typename Failure>
@@ -95,7 +116,13 @@ std::string ConvertAll(const char* to, const char* from, std::string_view input,
 std::string AnsiCodePageName() { return "936"; }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  return ConvertAll(kAnsiCharset, "UTF-8", utf8, ThrowUtf8Failure);
+  std::string ansi = ConvertAll(kAnsiCharset, "UTF-8", utf8, ThrowUtf8Failure);
+  // glibc's converter drops the tag characters (U+E0000 to U+E007F) instead
+  // of refusing them, so a text with one would come out shorter without a
+  // word. What does not come back is refused like any other character the
+  // code page lacks.
+  if (AnsiToUtf8(ansi) != utf8) ThrowFirstCharacterLost(utf8);
+  return ansi;
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {

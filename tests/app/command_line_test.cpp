@@ -208,6 +208,7 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithTheirOwnExitCodes) {
       {{"--yes", "--name", "  abcd "}, kExitNameTooShort, "用户名不能少于5个字符！\n"},
       {{"--yes", "--name", "张三"}, kExitNameTooShort, "用户名不能少于5个字符！\n"},
       {{"--yes", "--name", "한국어 이름"}, kExitNameNotEncodable, "“한”(U+D55C)"},
+      {{"--yes", "--name", "张三科技\U000E0020有限"}, kExitNameNotEncodable, "(U+E0020)"},
       {{"--yes", "--name", "ab\ncdef"}, kExitNameHasControlCharacter, "第3个字符是 U+000A"},
       {{"--yes"}, kExitUsage, "--name"},
       {{"--yes", "--name"}, kExitUsage, "--name"},

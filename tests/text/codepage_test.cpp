@@ -30,6 +30,9 @@ TEST(CodePage, RefusesWhatTheCodePageCannotHoldAndNamesIt) {
   } cases[] = {
       {"ab한cd", "한", U'\uD55C', 2},
       {"张三😀", "😀", U'\U0001F600', 6},
+      // A converter may drop a character rather than refuse it.
+      {"ab\U000E0020cd", "\U000E0020", U'\U000E0020', 2},
+      {"张三科技\U000E007F", "\U000E007F", U'\U000E007F', 12},
   };
   for (const Case& c : cases) {
     try {

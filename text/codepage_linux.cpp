@@ -116,12 +116,16 @@ std::string ConvertAll(const char* to, const char* from, std::string_view input,
 std::string AnsiCodePageName() { return "936"; }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  std::string ansi = ConvertAll(kAnsiCharset, "UTF-8", utf8, ThrowUtf8Failure);
+  Iconv converter(kAnsiCharset, "UTF-8");
+  std::string ansi;
+  const std::size_t done = converter.Convert(utf8, ansi);
   // glibc's converter drops the tag characters (U+E0000 to U+E007F) instead
   // of refusing them, so a text with one would come out shorter without a
   // word. What does not come back is refused like any other character the
-  // code page lacks.
-  if (AnsiToUtf8(ansi) != utf8) ThrowFirstCharacterLost(utf8);
+  // code page lacks, and before a fault further on, since it comes first.
+  const std::string_view converted = utf8.substr(0, done);
+  if (AnsiToUtf8(ansi) != converted) ThrowFirstCharacterLost(converted);
+  if (done != utf8.size()) ThrowUtf8Failure(utf8, done);
   return ansi;
 }
 

@@ -33,6 +33,7 @@ TEST(CodePage, RefusesWhatTheCodePageCannotHoldAndNamesIt) {
       // A converter may drop a character rather than refuse it.
       {"ab\U000E0020cd", "\U000E0020", U'\U000E0020', 2},
       {"张三科技\U000E007F", "\U000E007F", U'\U000E007F', 12},
+      {"ab\U000E0020\xFF", "\U000E0020", U'\U000E0020', 2},  // before a later fault
   };
   for (const Case& c : cases) {
     try {

@@ -64,40 +64,32 @@ char32_t DecodeOneUtf8(std::string_view sequence) {
   return static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-[[noreturn]] void ThrowUtf8Failure(std::string_view utf8, std::size_t offset) {
-  const auto lead = static_cast<unsigned char>(utf8[offset]);
-  const std::size_t length = Utf8SequenceLength(lead);
-  if (length != 0 && offset + length <= utf8.size()) {
-    const std::string character(utf8.substr(offset, length));
-    const char32_t codePoint = DecodeOneUtf8(character);
-    if (codePoint != 0) throw UnrepresentableCharacter(character, codePoint, offset);
-  }
-  throw InvalidUtf8Byte(lead, offset);
-}
-
-[[noreturn]] void ThrowAnsiFailure(std::string_view ansi, std::size_t offset) {
-  throw NotACodePageCharacter(static_cast<unsigned char>(ansi[offset]), offset);
-}
-
-// `utf8` converted without an error but did not come back: names the
-// first character that does not survive the round trip on its own.
-[[noreturn]] void ThrowFirstCharacterLost(std::string_view utf8) {
+// Names the first character of `utf8` that is no UTF-8, does not convert,
+// or does not come back from the code page as itself.
+[[noreturn]] void ThrowUtf8Failure(std::string_view utf8) {
   Iconv toAnsi(kAnsiCharset, "UTF-8");
   Iconv toUtf8("UTF-8", kAnsiCharset);
   std::string ansi, back;
   for (std::size_t offset = 0; offset < utf8.size();) {
-    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[offset]));
-    const std::string_view character = utf8.substr(offset, length ? length : 1);
+    const auto lead = static_cast<unsigned char>(utf8[offset]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length == 0 || offset + length > utf8.size()) throw InvalidUtf8Byte(lead, offset);
+    const std::string_view character = utf8.substr(offset, length);
     toAnsi.Convert(character, ansi);
     toUtf8.Convert(ansi, back);
     if (back != character) {
-      throw UnrepresentableCharacter(std::string(character), DecodeOneUtf8(character), offset);
+      const char32_t codePoint = DecodeOneUtf8(character);
+      if (codePoint == 0) throw InvalidUtf8Byte(lead, offset);
+      throw UnrepresentableCharacter(std::string(character), codePoint, offset);
     }
-    offset += character.size();
+    offset += length;
   }
-  throw TextConversionError("text does not come back unchanged from code page " +
-                                AnsiCodePageName(),
+  throw TextConversionError("the text cannot be converted to code page " + AnsiCodePageName(),
                             "", 0, 0);
+}
+
+[[noreturn]] void ThrowAnsiFailure(std::string_view ansi, std::size_t offset) {
+  throw NotACodePageCharacter(static_cast<unsigned char>(ansi[offset]), offset);
 }
 
 // All of `input` converted, or `fail` called with the offset where the
@@ -118,14 +110,12 @@ std::string AnsiCodePageName() { return "936"; }
 std::string Utf8ToAnsi(std::string_view utf8) {
   Iconv converter(kAnsiCharset, "UTF-8");
   std::string ansi;
-  const std::size_t done = converter.Convert(utf8, ansi);
   // glibc's converter drops the tag characters (U+E0000 to U+E007F) instead
   // of refusing them, so a text with one would come out shorter without a
-  // word. What does not come back is refused like any other character the
-  // code page lacks, and before a fault further on, since it comes first.
-  const std::string_view converted = utf8.substr(0, done);
-  if (AnsiToUtf8(ansi) != converted) ThrowFirstCharacterLost(converted);
-  if (done != utf8.size()) ThrowUtf8Failure(utf8, done);
+  // word: what does not come back is refused like what does not convert.
+  if (converter.Convert(utf8, ansi) != utf8.size() || AnsiToUtf8(ansi) != utf8) {
+    ThrowUtf8Failure(utf8);
+  }
   return ansi;
 }
 

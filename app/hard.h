@@ -20,6 +20,8 @@ enum class OkOutcome {
   NameHasControlCharacter,  // a line break, tab or other control character inside
   RightsMissing,     // a hardware identifier needs rights the process lacks
   ProcessorOutOfReach,  // the process may not run on processor 0, which P is read on
+  MachineNotVisible,  // the process sees no disk and no adapter of the machine
+  NameTooLong,        // longer than the name limit
   CodeMade,
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/hard.h"
+#include "app/refusals.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"
@@ -91,18 +92,27 @@ class LibraryToolkit final : public mc::DialogToolkit {
   std::map<mc::Control, std::string> texts_;
 };
 
+// The status of each of the dialog's outcomes, from the table that gives
+// the command line its exit codes.
 mc_status StatusOf(mc::OkOutcome outcome) {
-  switch (outcome) {
-    case mc::OkOutcome::CodeMade: return MC_OK;
-    case mc::OkOutcome::NameTooShort: return MC_NAME_TOO_SHORT;
-    case mc::OkOutcome::NameNotEncodable: return MC_NAME_NOT_ENCODABLE;
-    case mc::OkOutcome::NameHasControlCharacter: return MC_NAME_HAS_CONTROL_CHARACTER;
-    case mc::OkOutcome::RightsMissing: return MC_RIGHTS_MISSING;
-    case mc::OkOutcome::ProcessorOutOfReach: return MC_PROCESSOR_OUT_OF_REACH;
-    case mc::OkOutcome::Declined: break;
+  for (const mc::EndingRow& row : mc::kEndings) {
+    if (row.outcome == outcome && row.status != mc::kNoStatus) return static_cast<mc_status>(row.status);
   }
   return MC_INTERNAL_ERROR;
 }
+
+constexpr bool StatusIs(int exitCode, mc_status status) {
+  return mc::kEndings[exitCode].status == status;
+}
+static_assert(StatusIs(mc::kExitSuccess, MC_OK));
+static_assert(StatusIs(mc::kExitNameTooShort, MC_NAME_TOO_SHORT));
+static_assert(StatusIs(mc::kExitNameNotEncodable, MC_NAME_NOT_ENCODABLE));
+static_assert(StatusIs(mc::kExitRightsMissing, MC_RIGHTS_MISSING));
+static_assert(StatusIs(mc::kExitProcessorOutOfReach, MC_PROCESSOR_OUT_OF_REACH));
+static_assert(StatusIs(mc::kExitNameHasControlCharacter, MC_NAME_HAS_CONTROL_CHARACTER));
+static_assert(StatusIs(mc::kExitMachineNotVisible, MC_MACHINE_NOT_VISIBLE));
+static_assert(StatusIs(mc::kExitNameTooLong, MC_NAME_TOO_LONG));
+static_assert(StatusIs(mc::kExitOutOfResources, MC_INTERNAL_ERROR));
 
 // FNV-1a, 64 bits, over the three settings: it tells builds apart and
 // shows none of them.
@@ -139,6 +149,8 @@ const char* mc_status_text(mc_status status) {
     case MC_RIGHTS_MISSING: return "a hardware source needs rights this process lacks";
     case MC_PROCESSOR_OUT_OF_REACH: return "the identifier rests on processor 0, which this process may not use";
     case MC_NAME_HAS_CONTROL_CHARACTER: return "the name has a control character inside";
+    case MC_MACHINE_NOT_VISIBLE: return "this process sees no disk and no network adapter of the machine";
+    case MC_NAME_TOO_LONG: return "the name is longer than the tool takes";
     case MC_MALFORMED_CODE: return "not a machine code of this build";
     case MC_INTERNAL_ERROR: return "internal error";
   }

@@ -66,23 +66,7 @@ constexpr std::string_view kHelp =
     "machine code and a newline go to standard output; messages go to standard\n"
     "error. Otherwise the program asks at the terminal.\n"
     "\n"
-    "退出码 / exit codes:\n"
-    "  0  成功 / success\n"
-    "  1  未确认此电脑 / the computer was not confirmed\n"
-    "  2  用法错误 / usage error\n"
-    "  3  用户名不能少于5个字符 / name shorter than 5 bytes\n"
-    "  4  用户名含有无法表示的字符 / name not representable in code page 936\n"
-    "  5  权限不足，无法读取硬件标识 / a hardware identifier needs more rights (run as root)\n"
-    "  6  机器码已生成，但太长，无法生成二维码 / the code was made, but it is too long for\n"
-    "     any QR code\n"
-    "  7  本程序不能在处理器 0 上运行，无法读取处理器标识 / the process may not run on\n"
-    "     processor 0 (a cpuset, container or service limit), which P is read on\n"
-    "  8  --check-stability：生成机器码的标识不稳定 / --check-stability: the identifier\n"
-    "     that the code is made from changed between readings\n"
-    "  9  用户名中含有控制字符（换行、制表符等）/ the name has a control character inside\n"
-    "     (a line break, a tab, ...)\n"
-    "  10 机器码已生成，但图片文件无法写入 / the code was made, its picture file could not\n"
-    "     be written (--qr-png, --qr-svg)\n";
+    "退出码 / exit codes:\n";
 
 struct Arguments {
   bool yes = false;
@@ -172,6 +156,17 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
   return {};
 }
 
+// The help, its exit codes from the one table of them.
+std::string Help() {
+  std::string help(kHelp);
+  for (const EndingRow& row : kEndings) {
+    const std::string number = std::to_string(row.exitCode);
+    help += "  " + number + std::string(3 - number.size(), ' ') + std::string(row.chinese) +
+            "\n     " + std::string(row.english) + "\n";
+  }
+  return help;
+}
+
 void PrintResultPanel(std::ostream& out, const std::string& code) {
   out << code << "\n\n"
       << texts::kLabel2 << ContactEmailAddress << "\n"
@@ -180,18 +175,6 @@ void PrintResultPanel(std::ostream& out, const std::string& code) {
       << TerminalLines(texts::kLabel3) << "\n";
 }
 
-int ExitCodeOf(OkOutcome outcome) {
-  switch (outcome) {
-    case OkOutcome::Declined: return kExitDeclined;
-    case OkOutcome::NameTooShort: return kExitNameTooShort;
-    case OkOutcome::NameNotEncodable: return kExitNameNotEncodable;
-    case OkOutcome::NameHasControlCharacter: return kExitNameHasControlCharacter;
-    case OkOutcome::RightsMissing: return kExitRightsMissing;
-    case OkOutcome::ProcessorOutOfReach: return kExitProcessorOutOfReach;
-    case OkOutcome::CodeMade: return kExitSuccess;
-  }
-  return kExitUsage;
-}
 
 }  // namespace
 
@@ -215,7 +198,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitUsage;
   }
   if (parsed.help) {
-    out << kHelp;
+    out << Help();
     return kExitSuccess;
   }
   // --name -: the name is the first line of standard input, as UTF-8, for

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +58,10 @@ bool PrintsNothingOnRefusal(int exitCode) {
     case mc::kExitNameNotEncodable:
     case mc::kExitRightsMissing:
     case mc::kExitProcessorOutOfReach:
-    case mc::kExitNameHasControlCharacter: return true;
+    case mc::kExitNameHasControlCharacter:
+    case mc::kExitMachineNotVisible:
+    case mc::kExitNameTooLong:
+    case mc::kExitInputEnded: return true;
   }
   return false;
 }
@@ -115,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   const int exitCode = mc::RunMachineCodeCli(args, in, out, err, terminal, machine);
 
-  FUZZ_CHECK(exitCode >= mc::kExitSuccess && exitCode <= mc::kExitPictureNotWritten);
+  FUZZ_CHECK(exitCode >= 0 && exitCode < static_cast<int>(std::size(mc::kEndings)));
   if (!terminal && PrintsNothingOnRefusal(exitCode)) FUZZ_CHECK(out.str().empty());
   const bool codeMade = exitCode == mc::kExitSuccess || exitCode == mc::kExitQrCodeFailed ||
                         exitCode == mc::kExitPictureNotWritten;

@@ -19,16 +19,16 @@ static void check(int ok, const char* what) {
 /* A call that fails: its status, and the message it leaves, which must
  * hold `says` (the buffer whose status is returned, the reason). */
 static void check_failure(const char* what, mc_status got, mc_status status, const char* says) {
-  char message[1024], line[512];
+  char message[1024], line[1024];
   size_t needed = 0;
-  snprintf(line, sizeof line, "%s: status %d, expected %d", what, (int)got, (int)status);
+  snprintf(line, sizeof line, "%.100s: status %d, expected %d", what, (int)got, (int)status);
   check(got == status, line);
   /* The size first, then the message: both calls read the same one. */
   check(mc_last_message(NULL, 0, &needed) == MC_BUFFER_TOO_SMALL, "a size query of the message");
-  snprintf(line, sizeof line, "%s: the message is %s", what, needed > 1 ? "there" : "empty");
+  snprintf(line, sizeof line, "%.100s: the message is %s", what, needed > 1 ? "there" : "empty");
   check(needed > 1 && needed <= sizeof message, line);
   check(mc_last_message(message, sizeof message, NULL) == MC_OK, "the message read");
-  snprintf(line, sizeof line, "%s: the message \"%s\" lacks \"%s\"", what, message, says);
+  snprintf(line, sizeof line, "%.100s: the message \"%.600s\" lacks \"%.100s\"", what, message, says);
   check(strstr(message, says) != NULL, line);
   check(strlen(message) + 1 == needed, "the message as long as its size query said");
 }

@@ -60,6 +60,12 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   // identifier rests on cannot be read from this process, the user is told
   // why and what to do instead.
   const ChosenMachineId chosen = ChooseMachineId(sources_, toolkit_.IsChecked(Control::chk_CM));
+  // First, since neither rights nor another processor would show the
+  // machine to a process that cannot see it.
+  if (!chosen.shortfall.machine.empty()) {
+    toolkit_.ShowRefusal(texts::kPromptCaption, texts::MachineNotVisible(chosen.shortfall.machine));
+    return OkOutcome::MachineNotVisible;
+  }
   if (!chosen.shortfall.rights.empty()) {
     toolkit_.ShowRefusal(texts::kPromptCaption, texts::RightsMissing(chosen.shortfall.rights));
     return OkOutcome::RightsMissing;

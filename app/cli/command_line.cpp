@@ -223,6 +223,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     } else {
       PrintStability(report, out);
     }
+    if (!report.shortfall.machine.empty()) return kExitMachineNotVisible;
     if (!report.shortfall.rights.empty()) return kExitRightsMissing;
     if (!report.shortfall.processor.empty()) return kExitProcessorOutOfReach;
     return report.stable ? kExitSuccess : kExitUnstable;

@@ -45,6 +45,9 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
       << "identifier used: the " << (explanation.secondaryChosen ? "secondary" : "primary")
       << ", because " << ChoiceReason(explanation, special) << "\n";
   const SourceShortfall& shortfall = explanation.shortfall;
+  if (!shortfall.machine.empty()) {
+    out << "machine not visible, no machine code is made: " << shortfall.machine << "\n";
+  }
   if (!shortfall.rights.empty()) {
     out << "rights missing, no machine code is made: " << shortfall.rights << "\n";
   } else if (!explanation.primaryShortfall.rights.empty()) {
@@ -84,6 +87,7 @@ void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream&
       << ",\n"
       << "  \"rights_missing\": " << Nullable(rights) << ",\n"
       << "  \"processor_out_of_reach\": " << Nullable(shortfall.processor) << ",\n"
+      << "  \"machine_not_visible\": " << Nullable(shortfall.machine) << ",\n"
       << "  \"makes_code\": " << (shortfall.Empty() ? "true" : "false") << "\n}\n";
 }
 
@@ -179,6 +183,7 @@ void PrintStabilityJson(const StabilityReport& report, std::ostream& out) {
       << "  \"choice_changed\": " << (report.choiceChanged ? "true" : "false") << ",\n"
       << "  \"rights_missing\": " << Nullable(report.shortfall.rights) << ",\n"
       << "  \"processor_out_of_reach\": " << Nullable(report.shortfall.processor) << ",\n"
+      << "  \"machine_not_visible\": " << Nullable(report.shortfall.machine) << ",\n"
       << "  \"stable\": " << (report.stable ? "true" : "false") << ",\n"
       << "  \"verdict\": " << JsonString(report.verdict) << "\n}\n";
 }

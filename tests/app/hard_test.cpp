@@ -212,6 +212,32 @@ TEST_F(DialogTest, WithTheCheckBoxSetTheDrivesMissingRightsDoNotStopTheCode) {
   EXPECT_EQ(toolkit.clipboard, toolkit.texts[Control::edt]);
 }
 
+// A process that sees no disk and no adapter (a chroot, a container
+// without /sys) would make a code from the processor alone, the same on
+// every machine with that processor: it is refused, with or without the
+// check box, and before the other refusals, which would not help.
+TEST_F(DialogTest, AMachineOutOfSightMakesNoCode) {
+  const std::string why = "no physical drive 0 (no whole disk backed by a device in /sys/block)";
+  for (const bool checked : {false, true}) {
+    RecordingToolkit dialog;
+    FakeSources machine;
+    machine.processor = testing::kProcessor;
+    machine.machineOutOfSight = why;
+    machine.rightsShortfall = "no rights to /dev/sda";
+    machine.processorShortfall = "it may run on processors 1 only";
+    if (checked) dialog.checked.insert(Control::chk_CM);
+    Tfrm_getuserinfo form(dialog, machine);
+    dialog.texts[Control::edit_name] = "abcde";
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::MachineNotVisible) << checked;
+    EXPECT_THAT(dialog.events,
+                ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                          texts::MachineNotVisible(why)))
+        << checked;
+    EXPECT_EQ(dialog.texts[Control::edt], "");
+    EXPECT_EQ(dialog.clipboard, "");
+  }
+}
+
 // P is read on processor 0; a process kept off it reads none, and a code
 // made without it would differ from the code made elsewhere.
 TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {

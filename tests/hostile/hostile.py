@@ -11,6 +11,7 @@ options) and exits 1 if any failed.
 import argparse
 import dataclasses
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -102,6 +103,38 @@ class Case:
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")
+        return ran
+
+    def run_in_mount_namespace(self, setup, argv, mounted=None, **kwargs):
+        """Runs `argv` as `run` does, but as root inside a private mount
+        namespace of its own (`unshare -m --propagation private`), after the
+        commands of `setup` (argument lists, e.g. ["mount", "-t", "tmpfs",
+        "none", "/sys"]) have run there in order, each of which must succeed.
+        `mounted` maps paths to the file system type each must have then
+        (e.g. {"/sys": "tmpfs"}; None for any type): before `argv` starts, the namespace is
+        checked to be another than this script's and each path to be a
+        mount point of that type, and the case stops otherwise, so that
+        nothing outside the namespace is ever touched or trusted."""
+        own_namespace = os.readlink("/proc/self/ns/mnt")
+        lines = ["set -e",
+                 f'[ "$(readlink /proc/self/ns/mnt)" != {shlex.quote(own_namespace)} ] '
+                 "|| exit 125"]
+        lines += [shlex.join(command) + " || exit 126" for command in setup]
+        for path, fstype in (mounted or {}).items():
+            lines.append(f"mountpoint -q {shlex.quote(path)} || exit 127")
+            if fstype is None:
+                continue
+            lines.append(f'[ "$(stat -f -c %T {shlex.quote(path)})" = {shlex.quote(fstype)} ] '
+                         "|| exit 127")
+        lines.append("exec " + shlex.join(argv))
+        ran = self.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                        "\n".join(lines)], **kwargs)
+        ran.argv = list(argv)
+        reasons = {125: "the mount namespace is this script's own",
+                   126: "a setup command failed", 127: "a mount is not in place, or the program did not start"}
+        self.check(ran.rc not in reasons,
+                   f"stopped before the program ran: {reasons.get(ran.rc)} "
+                   f"(setup {setup!r}, mounts {mounted!r})", ran)
         return ran
 
     def check(self, condition, message, ran=None):

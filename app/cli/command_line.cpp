@@ -25,10 +25,11 @@ constexpr std::string_view kHelp =
     "为本机和注册名生成机器码。\n"
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
-    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）；\n"
-    "                     名字为 - 时从标准输入读取一行（UTF-8）\n"
+    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节、最多1048576个字节，\n"
+    "                     汉字算2个）；名字为 - 时从标准输入读取一行（UTF-8），\n"
+    "                     在终端中则先确认电脑再提示输入名字\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
-    "      --qr           在终端中以二维码显示机器码\n"
+    "      --qr           在终端（标准错误）中以二维码显示机器码\n"
     "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
     "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
@@ -45,11 +46,14 @@ constexpr std::string_view kHelp =
     "Makes the machine code of this computer for the name to register.\n"
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
-    "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
+    "  -n, --name NAME    the name to register (5 to 1048576 bytes after trimming,\n"
     "                     a Chinese character counts 2); - reads it from the first\n"
-    "                     line of standard input (UTF-8)\n"
+    "                     line of standard input (UTF-8), or at a terminal asks for\n"
+    "                     the confirmation and then prompts for the name\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
-    "      --qr           draw the machine code as a QR code in the terminal\n"
+    "      --qr           draw the machine code as a QR code on standard error (in\n"
+    "                     colour where it is a terminal, unless NO_COLOR is set or\n"
+    "                     TERM=dumb)\n"
     "      --qr-png FILE  write the QR code as a PNG picture\n"
     "      --qr-svg FILE  write the QR code as an SVG picture\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
@@ -62,9 +66,11 @@ constexpr std::string_view kHelp =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
-    "With --yes and --name, or when standard input is not a terminal, only the\n"
-    "machine code and a newline go to standard output; messages go to standard\n"
-    "error. Otherwise the program asks at the terminal.\n"
+    "Standard output gets the machine code and a newline and nothing else, at a\n"
+    "terminal too: the questions, the QR code, the contacts and every message go\n"
+    "to standard error. Without --yes and --name the program asks at the\n"
+    "terminal; a name of 4095 bytes or more is cut by the terminal and refused\n"
+    "there: give it with --name - from a file. Ctrl+D at a question ends the run.\n"
     "\n"
     "退出码 / exit codes:\n";
 
@@ -167,12 +173,17 @@ std::string Help() {
   return help;
 }
 
-void PrintResultPanel(std::ostream& out, const std::string& code) {
-  out << code << "\n\n"
+// The result panel around the code: what to do with it on standard error,
+// the code itself on standard output, where it stays alone.
+void PrintResultPanel(std::ostream& out, std::ostream& err, const std::string& code) {
+  err << "\n"
       << texts::kLabel2 << ContactEmailAddress << "\n"
       << texts::Label4Caption() << "\n"
-      << texts::Label5Caption() << "\n\n"
-      << TerminalLines(texts::kLabel3) << "\n";
+      << texts::Label5Caption() << "\n"
+      << TerminalLines(texts::kLabel3) << "\n\n";
+  err.flush();
+  out << code << "\n";
+  out.flush();
 }
 
 
@@ -191,7 +202,8 @@ MachineAccess SystemMachineAccess() {
 }
 
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine) {
+                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine,
+                      bool qrColours) {
   Arguments parsed;
   if (const std::string error = Parse(args, parsed); !error.empty()) {
     err << "machinecode: " << error << "\n(machinecode --help)\n";
@@ -202,15 +214,29 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitSuccess;
   }
   // --name -: the name is the first line of standard input, as UTF-8, for
-  // names longer than an argument may be.
-  if (parsed.name && *parsed.name == "-") {
+  // names longer than an argument may be. At a terminal that is the prompt,
+  // after the confirmation, as without --name.
+  if (parsed.name && *parsed.name == "-" && stdinIsTerminal) {
+    parsed.name.reset();
+  } else if (parsed.name && *parsed.name == "-") {
     std::string line;
-    if (!std::getline(in, line)) {
-      err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
-      return kExitUsage;
+    switch (ReadBoundedLine(in, line, kNameLineLimit)) {
+      case LineEnd::InputEnded:
+        err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
+        return kExitUsage;
+      case LineEnd::TooLong:
+        // Whatever the line holds (NUL bytes from /dev/zero too): what
+        // follows its first bytes was never read.
+        err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit
+            << " 个字节，名字最多 " << Tfrm_getuserinfo::kMaximumNameBytes
+            << " 个字节 / --name -: the first line of standard input is longer than "
+            << kNameLineLimit << " bytes; a name takes at most "
+            << Tfrm_getuserinfo::kMaximumNameBytes << " bytes in code page 936\n";
+        return kExitNameTooLong;
+      case LineEnd::Line:
+        parsed.name = line;
+        break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    parsed.name = line;
   }
   if (parsed.version) {
     out << "machinecode " << MACHINECODE_VERSION << "\n";
@@ -247,10 +273,11 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitUsage;
   }
 
-  TerminalToolkit toolkit(in, out, err,
+  TerminalToolkit toolkit(in, err,
                           {.assumeYes = parsed.yes,
                            .interactive = interactive,
                            .qrOnTerminal = parsed.qr,
+                           .qrColours = qrColours,
                            .qrPngPath = parsed.qrPng,
                            .qrSvgPath = parsed.qrSvg});
   Tfrm_getuserinfo form(toolkit, machine.sources);
@@ -265,14 +292,19 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     outcome = form.btn_okClick();
     const bool nameRefused =
         outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable ||
-        outcome == OkOutcome::NameHasControlCharacter;
+        outcome == OkOutcome::NameHasControlCharacter || outcome == OkOutcome::NameTooLong;
     if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
   }
 
+  if (toolkit.InputEnded() && outcome != OkOutcome::CodeMade) {
+    err << "\nmachinecode: 输入已结束，问题没有得到回答 / standard input ended before the "
+           "question was answered (Ctrl+D)\n";
+    return kExitInputEnded;
+  }
   if (outcome != OkOutcome::CodeMade) return ExitCodeOf(outcome);
   const std::string code = toolkit.GetText(Control::edt);
   if (interactive) {
-    PrintResultPanel(out, code);
+    PrintResultPanel(out, err, code);
   } else {
     out << code << "\n";
   }

@@ -16,6 +16,7 @@
 #endif
 
 #include "app/cli/command_line.h"
+#include "app/cli/standard_streams.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ int main(int argc, char** argv) {
 #else
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool terminal = isatty(STDIN_FILENO) != 0;
-  std::istream& in = std::cin;
+  mc::DescriptorInputBuffer standardInput(STDIN_FILENO);
+  std::istream in(&standardInput);
 #endif
   // The hardware units start before anything else runs.
   const mc::MachineAccess machine = mc::SystemMachineAccess();
-  return mc::RunMachineCodeCli(args, in, std::cout, std::cerr, terminal, machine);
+  return mc::RunMachineCodeCli(args, in, std::cout, std::cerr, terminal, machine,
+                               mc::StandardErrorTakesColours());
 }

@@ -6,20 +6,20 @@
 
 namespace mc {
 
-std::string HalfBlockPicture(const TModuleImage& image) {
+std::string HalfBlockPicture(const TModuleImage& image, bool colours) {
   // Explicit colours: the terminal's own may be light on dark, which a
   // camera would read as an inverted symbol.
   static constexpr const char* kBlackOnWhite = "\x1b[30;107m";
   static constexpr const char* kReset = "\x1b[0m";
   std::string picture;
   for (int row = 0; row < image.Height; row += 2) {
-    picture += kBlackOnWhite;
+    if (colours) picture += kBlackOnWhite;
     for (int column = 0; column < image.Width; ++column) {
       const bool top = image.IsBlack(column, row);
       const bool bottom = row + 1 < image.Height && image.IsBlack(column, row + 1);
       picture += top && bottom ? "█" : top ? "▀" : bottom ? "▄" : " ";
     }
-    picture += kReset;
+    if (colours) picture += kReset;
     picture += '\n';
   }
   return picture;

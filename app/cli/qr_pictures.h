@@ -11,8 +11,9 @@
 
 namespace mc {
 
-// Two image rows per line: "▀", "▄", "█" or a space, black on bright white.
-std::string HalfBlockPicture(const TModuleImage& image);
+// Two image rows per line: "▀", "▄", "█" or a space; with `colours`, black
+// on bright white through colour escapes, which only a terminal takes.
+std::string HalfBlockPicture(const TModuleImage& image, bool colours);
 
 // An SVG whose user unit is one module.
 std::string SvgPicture(const TModuleImage& image);

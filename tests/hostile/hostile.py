@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import traceback
 
 DEFAULT_CEILING_MB = 256
@@ -135,6 +136,85 @@ class Case:
         self.check(ran.rc not in reasons,
                    f"stopped before the program ran: {reasons.get(ran.rc)} "
                    f"(setup {setup!r}, mounts {mounted!r})", ran)
+
+    def run_in_terminal(self, argv, answers=(), env=None, timeout=60, stdout=None,
+                        answer_timeout=10):
+        """Runs `argv` with a pseudo-terminal as its standard input and
+        standard error, as a user at a terminal would, and standard output a
+        pipe (or `stdout`, a file or descriptor), so that what it holds can
+        be checked apart from the screen. `answers` is a list of
+        (shown, typed) pairs: waits until the screen shows the bytes `shown`
+        after what the previous answer waited for (None: at once), then
+        types the bytes `typed` (b"\\x04" is Ctrl+D). A screen that does
+        not show what is waited for within `answer_timeout` seconds fails
+        the case. Returns a Ran whose `err` is the whole screen, echo of
+        what was typed included."""
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        master, slave = os.openpty()
+        process = subprocess.Popen(
+            argv, stdin=slave, stderr=slave,
+            stdout=subprocess.PIPE if stdout is None else stdout,
+            env=full_env, start_new_session=True)
+        os.close(slave)
+        screen = bytearray()
+        captured = {}
+        shown = threading.Condition()
+
+        def read_screen():
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # EIO once the program's side is closed
+                    chunk = b""
+                with shown:
+                    if not chunk:
+                        shown.notify_all()
+                        return
+                    screen.extend(chunk)
+                    shown.notify_all()
+
+        threads = [threading.Thread(target=read_screen)]
+        if process.stdout is not None:
+            threads.append(threading.Thread(
+                target=lambda: captured.__setitem__("stdout", process.stdout.read())))
+        for thread in threads:
+            thread.start()
+        timer = threading.Timer(timeout, lambda: os.killpg(process.pid, 9))
+        timer.start()
+        failure = None
+        try:
+            seen = 0
+            for waited, typed in answers:
+                if waited is not None:
+                    deadline = time.monotonic() + answer_timeout
+                    with shown:
+                        while screen.find(waited, seen) < 0 and time.monotonic() < deadline:
+                            shown.wait(0.1)
+                        at = screen.find(waited, seen)
+                    if at < 0:
+                        failure = (f"the terminal did not show {waited!r} within "
+                                   f"{answer_timeout} s")
+                        os.killpg(process.pid, 9)
+                        break
+                    seen = at + len(waited)
+                # A paste arrives in pieces, as a terminal emulator sends it.
+                for start in range(0, len(typed), 1024):
+                    os.write(master, typed[start:start + 1024])
+                    time.sleep(0.01)
+            _, status, usage = os.wait4(process.pid, 0)
+        finally:
+            timer.cancel()
+        for thread in threads:
+            thread.join(10)
+        os.close(master)
+        ran = Ran(list(argv), os.waitstatus_to_exitcode(status), captured.get("stdout", b""),
+                  bytes(screen), usage.ru_maxrss / 1024)
+        if failure:
+            raise CaseFailed(failure + "\n" + ran.text())
+        if ran.peak_mb > self.ceiling_mb:
+            raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
+                             f"{self.ceiling_mb} MB\n{ran.text()}")
         return ran
 
     def check(self, condition, message, ran=None):

@@ -4,12 +4,33 @@ picture paths, closed and full streams, endless input, other locales,
 prompts at a terminal, no /sys. Run by CTest as hostile.machinecode."""
 
 import os
+import re
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hostile import case, main  # noqa: E402
 
 NAME = "张三科技a".encode()
+CONFIRM = b"[y/N] "
+NAME_PROMPT = b"\n> "
+CODE_LINE = re.compile(rb"[A-Za-z0-9+/=]+\n")
+NAME_LIMIT = 1 << 20  # bytes in code page 936 after trimming
+
+
+def code_of(c, name):
+    """The code that the plain road makes for `name` (bytes, UTF-8)."""
+    ran = c.run([c.programs["machinecode"], "--yes", "--name", name.decode()])
+    c.expect(ran, 0)
+    c.check(CODE_LINE.fullmatch(ran.out) is not None, "not one code line", ran)
+    return ran.out
+
+
+def decoded_name(c, code):
+    ran = c.run([c.programs["decoder"], code.strip().decode()])
+    c.expect(ran, 0)
+    return ran.out.split(b"\nname: ", 1)[1].rstrip(b"\n")
 
 
 @case()
@@ -92,6 +113,164 @@ def a_sysfs_attribute_that_never_ends_or_blocks_is_no_value(c):
                                        mounted={serial: None}, timeout=30)
         c.expect(ran, 0)
         c.check(b"\x00" not in ran.out, f"{what}: zeros in the code", ran)
+
+# At a terminal the questions and the result panel are on the screen, and
+# standard output, redirected to a file, holds exactly the code.
+@case()
+def prompts_go_to_the_terminal_and_standard_output_holds_the_code(c):
+    expected = code_of(c, NAME)
+    cases = [
+        ("no option", [], [(CONFIRM, b"y\n"), (NAME_PROMPT, NAME + b"\n")]),
+        ("--name", ["--name", NAME.decode()], [(CONFIRM, b"y\n")]),
+        ("--yes", ["--yes"], [(NAME_PROMPT, NAME + b"\n")]),
+        ("--name - asks for the confirmation first", ["--name", "-"],
+         [(CONFIRM, b"y\n"), (NAME_PROMPT, NAME + b"\n")]),
+        ("a short name, then a good one", [],
+         [(CONFIRM, b"y\n"), (NAME_PROMPT, b"abc\n"), ("用户名不能少于5个字符".encode(), b""),
+          (NAME_PROMPT, NAME + b"\n")]),
+    ]
+    for what, argv, answers in cases:
+        with open(c.path("code.txt"), "wb") as file:
+            ran = c.run_in_terminal([c.programs["machinecode"]] + argv, answers, stdout=file)
+        with open(c.path("code.txt"), "rb") as file:
+            written = file.read()
+        c.check(ran.rc == 0, f"{what}: exit {ran.rc}", ran)
+        c.check(written == expected, f"{what}: code.txt holds {written[:200]!r}", ran)
+        c.check("请复制下列内容发送到".encode() in ran.err, f"{what}: no result panel", ran)
+
+
+@case()
+def ctrl_d_at_each_prompt_ends_with_its_own_exit_code(c):
+    cases = [
+        ("at the confirmation", [], [(CONFIRM, b"\x04")]),
+        ("at the name", [], [(CONFIRM, b"y\n"), (NAME_PROMPT, b"\x04")]),
+        ("at the name after --yes", ["--yes"], [(NAME_PROMPT, b"\x04")]),
+        ("at the name of --name -", ["--name", "-"], [(CONFIRM, b"yes\n"), (NAME_PROMPT, b"\x04")]),
+        ("at the second name", ["--yes"],
+         [(NAME_PROMPT, b"abc\n"), (NAME_PROMPT, b"\x04")]),
+    ]
+    for what, argv, answers in cases:
+        ran = c.run_in_terminal([c.programs["machinecode"]] + argv, answers)
+        c.check(ran.rc == 14, f"{what}: exit {ran.rc}, expected 14", ran)
+        c.check(ran.out == b"", f"{what}: standard output is not empty", ran)
+        c.check(b"(Ctrl+D)" in ran.err, f"{what}: no message for the end of input", ran)
+        refusals = ran.err.count("用户名不能少于5个字符".encode())
+        c.check(refusals == (1 if what == "at the second name" else 0),
+                f"{what}: the ended input was refused as a short name", ran)
+
+
+@case()
+def the_confirmation_takes_yes_in_its_usual_forms(c):
+    cases = [(" y ", 0), ("yes", 0), ("YES", 0), ("是", 0), ("ｙ", 0), ("Ｙ", 0), ("ｙｅｓ", 0),
+             ("\u3000是 ", 0), ("n", 1), ("", 1), ("yess", 1), ("はい", 1)]
+    for answer, rc in cases:
+        ran = c.run_in_terminal([c.programs["machinecode"], "--name", NAME.decode()],
+                                [(CONFIRM, answer.encode() + b"\n")])
+        c.check(ran.rc == rc, f"answer {answer!r}: exit {ran.rc}, expected {rc}", ran)
+        c.check((b"taken as No" in ran.err) == (rc == 1),
+                f"answer {answer!r}: says wrongly whether it was taken as No", ran)
+        c.check((CODE_LINE.fullmatch(ran.out) is not None) == (rc == 0),
+                f"answer {answer!r}: standard output", ran)
+
+
+# A terminal in canonical mode keeps 4095 bytes of a line: a pasted name
+# longer than that is refused there, never taken cut, and --name - from a
+# file takes it whole.
+@case()
+def a_pasted_name_longer_than_the_terminal_line_is_never_cut(c):
+    long_name = "张" * 2000  # 6000 bytes of UTF-8
+    ran = c.run_in_terminal([c.programs["machinecode"], "--yes"],
+                            [(NAME_PROMPT, long_name.encode() + b"\n"),
+                             (b"--name - < FILE", b""), (NAME_PROMPT, b"\x04")])
+    c.check(ran.rc == 14, f"exit {ran.rc}, expected 14 after the refusal", ran)
+    c.check(ran.out == b"", "a code was made of the cut name", ran)
+    with open(c.path("name.txt"), "wb") as file:
+        file.write(long_name.encode() + b"\n")
+    with open(c.path("name.txt"), "rb") as file:
+        whole = c.run([c.programs["machinecode"], "--yes", "--name", "-"], stdin=file)
+    c.expect(whole, 0)
+    c.check(decoded_name(c, whole.out) == long_name.encode(), "--name - did not take it whole")
+
+
+@case()
+def qr_picture_leaves_standard_output_the_code(c):
+    expected = code_of(c, NAME)
+    argv = [c.programs["machinecode"], "--yes", "--name", NAME.decode(), "--qr"]
+    ran = c.run(argv)
+    c.expect(ran, 0, out=expected, err_contains="█".encode())
+    c.check(b"\x1b" not in ran.err, "colour escapes on a standard error that is no terminal", ran)
+    for what, env, colours in [("a terminal", {"TERM": "xterm", "NO_COLOR": ""}, True),
+                               ("NO_COLOR", {"TERM": "xterm", "NO_COLOR": "1"}, False),
+                               ("TERM=dumb", {"TERM": "dumb", "NO_COLOR": ""}, False)]:
+        shown = c.run_in_terminal(argv, env=env)
+        c.check(shown.rc == 0 and shown.out == expected, f"{what}: standard output", shown)
+        c.check("█".encode() in shown.err, f"{what}: no picture on the terminal", shown)
+        c.check((b"\x1b[" in shown.err) == colours, f"{what}: colour escapes", shown)
+
+
+@case()
+def names_that_show_nothing_are_refused_as_short(c):
+    cases = [("\u3000\u3000\u3000", "U+3000 IDEOGRAPHIC SPACE"),
+             ("\u200b" * 6, "U+200B ZERO WIDTH SPACE"),
+             ("\u00a0 \u2060 \ufeff", "U+00A0 NO-BREAK SPACE"),
+             ("\u2003\u2028\u2029\u202f\u205f", "U+2003 EM SPACE")]
+    for name, named in cases:
+        ran = c.run([c.programs["machinecode"], "--yes", "--name", name])
+        c.expect(ran, 3, out=b"", err_contains=named.encode())
+    # What an editor puts before a file's first line is no part of the name.
+    with open(c.path("bom.txt"), "wb") as file:
+        file.write(b"\xef\xbb\xbf" + NAME + b"\r\n")
+    with open(c.path("bom.txt"), "rb") as file:
+        ran = c.run([c.programs["machinecode"], "--yes", "--name", "-"], stdin=file)
+    c.expect(ran, 0, out=code_of(c, NAME))
+
+
+# One name limit, 1 MiB in code page 936: a longer name has its own exit
+# code, and endless input ends quickly in bounded memory.
+@case(ceiling_mb=256)
+def the_name_limit_holds_and_endless_input_ends(c):
+    cases = [("at the limit", b"a" * NAME_LIMIT + b"\n", 0),
+             ("one over", b"a" * (NAME_LIMIT + 1) + b"\n", 13),
+             ("Chinese one over", "张".encode() * (NAME_LIMIT // 2) + b"a\n", 13)]
+    for what, data, rc in cases:
+        with open(c.path("name.txt"), "wb") as file:
+            file.write(data)
+        with open(c.path("name.txt"), "rb") as file:
+            ran = c.run([c.programs["machinecode"], "--yes", "--name", "-"], stdin=file)
+        c.check(ran.rc == rc, f"{what}: exit {ran.rc}, expected {rc}", ran)
+        c.check((CODE_LINE.fullmatch(ran.out) is not None) == (rc == 0),
+                f"{what}: standard output", ran)
+    for endless in ("/dev/zero",):
+        with open(endless, "rb") as source:
+            started = time.monotonic()
+            ran = c.run([c.programs["machinecode"], "--yes", "--name", "-"], stdin=source,
+                        timeout=60)
+        c.expect(ran, 13, out=b"", err_contains=b"longer than")
+        c.check(time.monotonic() - started < 30, f"{endless}: took too long", ran)
+
+
+# A non-blocking standard input that has no byte yet is waited for; std::cin
+# took it for the end and made the code of the half that had come.
+@case()
+def a_non_blocking_standard_input_is_waited_for(c):
+    expected = code_of(c, NAME)
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+
+    def feed():
+        os.write(write_end, NAME[:4])
+        time.sleep(0.5)
+        os.write(write_end, NAME[4:] + b"\n")
+        os.close(write_end)
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    try:
+        ran = c.run([c.programs["machinecode"], "--yes", "--name", "-"], stdin=read_end)
+    finally:
+        writer.join()
+        os.close(read_end)
+    c.expect(ran, 0, out=expected)
 
 
 if __name__ == "__main__":

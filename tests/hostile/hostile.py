@@ -136,6 +136,7 @@ class Case:
         self.check(ran.rc not in reasons,
                    f"stopped before the program ran: {reasons.get(ran.rc)} "
                    f"(setup {setup!r}, mounts {mounted!r})", ran)
+        return ran
 
     def run_in_terminal(self, argv, answers=(), env=None, timeout=60, stdout=None,
                         answer_timeout=10):

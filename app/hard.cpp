@@ -6,6 +6,7 @@
 #include "machineid/GDS.h"
 #include "text/ansi_string.h"
 #include "text/codepage.h"
+#include "text/showable.h"
 
 namespace mc {
 
@@ -33,7 +34,8 @@ std::optional<std::string> Tfrm_getuserinfo::ReadTrimmedName(OkOutcome& refused)
     refused = OkOutcome::NameNotEncodable;
     message = e.character().empty()
                   ? texts::NameNotReadable(e.what())
-                  : texts::NameNotEncodable(e.character(), CodePointLabel(e.codePoint()),
+                  : texts::NameNotEncodable(EscapeControlCharacters(e.character()),
+                                            CodePointLabel(e.codePoint()),
                                             AnsiCodePageName());
   }
   toolkit_.ShowRefusal(texts::kPromptCaption, message);

@@ -18,6 +18,8 @@ class LocaleCharset {
   // only the character class, so that numbers keep the C locale's form.
   // Throws ConverterUnavailable when iconv cannot convert it.
   static LocaleCharset FromEnvironment();
+  // The set iconv knows by `name` (UTF-8 and ASCII convert nothing).
+  static LocaleCharset Named(const std::string& name);
   // UTF-8 throughout: nothing is converted.
   LocaleCharset();
   ~LocaleCharset();

@@ -41,8 +41,13 @@ LocaleCharset LocaleCharset::FromEnvironment() {
   if (setlocale(LC_CTYPE, "") == nullptr) return charset;  // no such locale: C
   const char* name = nl_langinfo(CODESET);
   if (name == nullptr || *name == '\0') return charset;
+  return Named(name);
+}
+
+LocaleCharset LocaleCharset::Named(const std::string& name) {
+  LocaleCharset charset;
   for (const char* unconverted : kUnconvertedSets) {
-    if (strcasecmp(name, unconverted) == 0) return charset;
+    if (strcasecmp(name.c_str(), unconverted) == 0) return charset;
   }
   charset.name_ = name;
   charset.converters_ = std::make_unique<Converters>(charset.name_);

@@ -12,6 +12,7 @@ LocaleCharset::LocaleCharset(LocaleCharset&&) noexcept = default;
 LocaleCharset& LocaleCharset::operator=(LocaleCharset&&) noexcept = default;
 
 LocaleCharset LocaleCharset::FromEnvironment() { return {}; }
+LocaleCharset LocaleCharset::Named(const std::string&) { return {}; }
 
 std::size_t LocaleCharset::ToUtf8(std::string_view input, bool, bool, std::string& utf8) const {
   utf8.append(input);

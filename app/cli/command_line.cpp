@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/system.h"
+#include "text/showable.h"
 #include "version.h"
 
 namespace mc {
@@ -121,7 +122,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
         if (!ParseReadings(count, parsed.readings)) {
           return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
                  " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
-                 ": " + count;
+                 ": " + EscapeControlCharacters(count);
         }
       }
     } else if (arg == "--qr") {
@@ -139,7 +140,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg.starts_with("--name=")) {
       parsed.name = arg.substr(7);
     } else {
-      return "未知参数 / unknown argument: " + arg;
+      return "未知参数 / unknown argument: " + EscapeControlCharacters(arg);
     }
   }
   // The reports make no code: what would make or show one has no place there.
@@ -279,7 +280,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   if (parsed.qr || !parsed.qrPng.empty() || !parsed.qrSvg.empty()) {
     form.Button1Click();
     if (!toolkit.QrCodeError().empty()) {
-      err << "machinecode: " << toolkit.QrCodeError() << "\n";
+      err << "machinecode: " << EscapeControlCharacters(toolkit.QrCodeError()) << "\n";
       return toolkit.QrCodeTooLong() ? kExitQrCodeFailed : kExitPictureNotWritten;
     }
   }

@@ -84,32 +84,24 @@ class StandardStreams::Input : public std::streambuf {
  public:
   explicit Input(const LocaleCharset& charset) : charset_(charset) {}
 
-  bool outOfMemory() const { return outOfMemory_; }
-
  protected:
   int_type underflow() override {
-    try {
-      while (gptr() == egptr()) {
-        if (ended_) return traits_type::eof();
-        char chunk[4096];
-        const long got = ReadStandardInput(chunk, sizeof chunk);
-        if (got > 0) {
-          raw_.append(chunk, static_cast<std::size_t>(got));
-        } else {
-          ended_ = true;
-        }
-        text_.clear();
-        const std::size_t done = charset_.ToUtf8(raw_, ended_, !started_, text_);
-        started_ = started_ || done > 0;
-        raw_.erase(0, done);
-        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    while (gptr() == egptr()) {
+      if (ended_) return traits_type::eof();
+      char chunk[4096];
+      const long got = ReadStandardInput(chunk, sizeof chunk);
+      if (got > 0) {
+        raw_.append(chunk, static_cast<std::size_t>(got));
+      } else {
+        ended_ = true;
       }
-      return traits_type::to_int_type(*gptr());
-    } catch (const std::bad_alloc&) {
-      outOfMemory_ = true;
-      ended_ = true;
-      return traits_type::eof();
+      text_.clear();
+      const std::size_t done = charset_.ToUtf8(raw_, ended_, !started_, text_);
+      started_ = started_ || done > 0;
+      raw_.erase(0, done);
+      setg(text_.data(), text_.data(), text_.data() + text_.size());
     }
+    return traits_type::to_int_type(*gptr());
   }
 
  private:
@@ -118,7 +110,6 @@ class StandardStreams::Input : public std::streambuf {
   std::string text_;  // converted, being read
   bool started_ = false;
   bool ended_ = false;
-  bool outOfMemory_ = false;
 };
 
 StandardStreams::StandardStreams(std::string_view program, StreamExitCodes codes)
@@ -133,6 +124,10 @@ StandardStreams::StandardStreams(std::string_view program, StreamExitCodes codes
     inBuffer_ = std::make_unique<Input>(charset_);
     in_ = std::make_unique<std::istream>(inBuffer_.get());
   }
+  // An input stream takes what its reading throws (memory running out
+  // while a line grows) for a bad stream, and that for the end of input:
+  // with badbit in its mask it throws again, up to main().
+  in().exceptions(std::ios::badbit);
 }
 
 StandardStreams::~StandardStreams() = default;
@@ -164,9 +159,7 @@ int StandardStreams::Finish(int exitCode) {
   errBuffer_->Finish();
   int errError = closedAtStart_[2] ? EBADF : errBuffer_->error();
   if (errError == 0) errError = CloseStandardDescriptor(2);
-  const bool outOfMemory = outBuffer_->outOfMemory() || errBuffer_->outOfMemory() ||
-                           (inBuffer_ && inBuffer_->outOfMemory());
-  if (outOfMemory) return codes_.outOfResources;
+  if (outBuffer_->outOfMemory() || errBuffer_->outOfMemory()) return codes_.outOfResources;
   if (outError != 0 || errError != 0) return codes_.outputFailed;
   return exitCode;
 }

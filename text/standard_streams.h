@@ -40,6 +40,8 @@ class StandardStreams {
   // argv[1..] as UTF-8.
   std::vector<std::string> Arguments(int argc, char** argv) const;
 
+  // Standard input; what its reading throws (std::bad_alloc) reaches the
+  // caller instead of reading as the end of input.
   std::istream& in();
   std::ostream& out();
   std::ostream& err();

@@ -70,6 +70,7 @@ int Run(mc::StandardStreams& streams, int argc, char** argv) {
   mc::win32::ConsoleInputBuffer consoleBuffer(
       mc::win32::ConsoleInputBuffer::ConsoleReader(GetStdHandle(STD_INPUT_HANDLE)));
   std::istream console(&consoleBuffer);
+  console.exceptions(std::ios::badbit);  // as streams.in(): memory running out is no end of input
   std::istream& in = mc::win32::StandardInputIsConsole() ? console : streams.in();
   if (&in != &console) _setmode(_fileno(stdin), _O_BINARY);
 #else

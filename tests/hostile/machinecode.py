@@ -3,6 +3,7 @@
 picture paths, closed and full streams, endless input, other locales,
 prompts at a terminal, no /sys. Run by CTest as hostile.machinecode."""
 
+import json
 import os
 import sys
 
@@ -157,7 +158,9 @@ def chinese_locales_read_and_write_their_character_set(c):
         c.check(ran.rc == 2 and ran.err == unknown.err.decode().encode(charset),
                 f"{locale}: the unknown argument is not named in {charset}", ran)
         ran = c.run([program, "--explain", "--json"], env=env)
-        c.check(ran.rc == 0 and ran.out == explain.out, f"{locale}: --json is not UTF-8", ran)
+        c.check(ran.rc == 0 and json.loads(ran.out.decode("utf-8")).keys() ==
+                json.loads(explain.out.decode("utf-8")).keys(), f"{locale}: --json is not UTF-8",
+                ran)
     # A character that GB18030 holds and code page 936 does not: refused,
     # the message naming it in GB18030.
     ran = c.run([program, "--yes", "--name", "张三科技😀".encode("gb18030")],

@@ -7,6 +7,7 @@
 #include "text/ansi_string.h"
 #include "text/characters.h"
 #include "text/codepage.h"
+#include "text/showable.h"
 
 namespace mc {
 
@@ -75,7 +76,7 @@ std::optional<std::string> Tfrm_getuserinfo::ReadTrimmedName(OkOutcome& refused)
                   ? texts::NameNotReadable(e.what())
                   // An invisible character is named, not shown, where it
                   // would move the text around it or show nothing.
-                  : texts::NameNotEncodable(ShowsNothing(e.codePoint()) ? "" : e.character(),
+                  : texts::NameNotEncodable(ShowsNothing(e.codePoint()) ? "" : EscapeControlCharacters(e.character()),
                                             CharacterLabel(e.codePoint()), AnsiCodePageName());
   }
   toolkit_.ShowRefusal(texts::kPromptCaption, message);

@@ -1,6 +1,7 @@
 // machinecode-decode: the vendor's side. Turns machine codes back into the
 // identifier and the name they were made from.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,37 @@
 #endif
 
 #include "issuer/decoder_cli.h"
+#include "text/codepage.h"
+#include "text/standard_streams.h"
+
+namespace {
+
+// --json is UTF-8 whatever the locale; after "--" come codes only.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    mc::StandardStreams streams("machinecode-decode",
+                                {mc::kDecoderOutputFailed, mc::kDecoderOutOfResources});
 #if defined(_WIN32)
-  SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
+    SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
 #endif
-  return mc::RunMachineCodeDecode(std::vector<std::string>(argv + 1, argv + argc), std::cin,
-                                  std::cout, std::cerr);
+    const std::vector<std::string> args = streams.Arguments(argc, argv);
+    if (AsksForJson(args)) streams.KeepOutputUtf8();
+    return streams.Finish(mc::RunMachineCodeDecode(args, streams.in(), streams.out(), streams.err()));
+  } catch (const std::bad_alloc&) {
+    return mc::ReportOutOfResources("machinecode-decode", "out of memory", "",
+                                    mc::kDecoderOutOfResources);
+  } catch (const mc::ConverterUnavailable& e) {
+    return mc::ReportOutOfResources("machinecode-decode", "the code page converter cannot be used",
+                                    e.what(), mc::kDecoderOutOfResources);
+  }
 }

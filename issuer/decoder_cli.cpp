@@ -40,7 +40,9 @@ constexpr std::string_view kHelp =
     "             a malformed code gives {\"code\", \"error\"}; with --explain each\n"
     "             has \"forms\", with --diff one object says what differs\n"
     "  --version  show the version\n"
-    "Exit code: 0 when every code decodes, 1 when one does not, 2 usage error.\n";
+    "Exit code: 0 when every code decodes, 1 when one does not, 2 usage error,\n"
+    "11 standard output or standard error could not be written, 15 out of memory\n"
+    "or the code page converter cannot be used.\n";
 
 std::string Quoted(std::string_view ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
 

@@ -12,6 +12,8 @@ enum DecoderExitCode : int {
   kDecoderSuccess = 0,   // every code decoded
   kDecoderMalformed = 1, // a code did not
   kDecoderUsage = 2,
+  kDecoderOutputFailed = 11,    // standard output or standard error could not be written
+  kDecoderOutOfResources = 15,  // out of memory, or the code page converter cannot be used
 };
 
 // Runs machinecode-decode with `args` (program name excluded). Codes come

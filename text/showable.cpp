@@ -13,12 +13,18 @@ std::string HexEscape(unsigned char byte) { return "\\x" + HexDigits(byte, 2); }
 
 std::string EscapeControlCharacters(std::string_view utf8) {
   std::string escaped;
-  for (char c : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
     if (c == '\\') {
       escaped += "\\\\";
     } else if (byte < 0x20 || byte == 0x7F) {
       escaped += HexEscape(byte);
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // A C1 control (U+0080 to U+009F): terminals take some as commands.
+      escaped += "\\u{00" + HexDigits(next, 2) + "}";
+      ++i;
     } else {
       escaped += c;
     }

@@ -11,8 +11,9 @@ namespace mc {
 // "\\", so the text stays unambiguous.
 std::string ShowableUtf8(std::string_view ansi);
 
-// UTF-8 with its control characters (C0 and DEL) written as \xNN and a
-// backslash as "\\": text from outside that is echoed to a terminal.
+// UTF-8 with its control characters written as \xNN (C0 and DEL, ESC
+// among them) or \u{XXXX} (C1, U+0080 to U+009F), and a backslash as
+// "\\": text from outside that is echoed to a terminal.
 std::string EscapeControlCharacters(std::string_view utf8);
 
 // A JSON string literal, quotes included.

@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/system.h"
+#include "text/showable.h"
 #include "version.h"
 
 namespace mc {
@@ -26,7 +27,7 @@ constexpr std::string_view kHelp =
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
     "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节、最多1048576个字节，\n"
-    "                     汉字算2个）；名字为 - 时从标准输入读取一行（UTF-8），\n"
+    "                     汉字算2个）；名字为 - 时从标准输入读取一行（区域设置的字符集），\n"
     "                     在终端中则先确认电脑再提示输入名字\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
     "      --qr           在终端（标准错误）中以二维码显示机器码\n"
@@ -48,8 +49,9 @@ constexpr std::string_view kHelp =
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
     "  -n, --name NAME    the name to register (5 to 1048576 bytes after trimming,\n"
     "                     a Chinese character counts 2); - reads it from the first\n"
-    "                     line of standard input (UTF-8), or at a terminal asks for\n"
-    "                     the confirmation and then prompts for the name\n"
+    "                     line of standard input (in the locale's character set),\n"
+    "                     or at a terminal asks for the confirmation and then\n"
+    "                     prompts for the name\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
     "      --qr           draw the machine code as a QR code on standard error (in\n"
     "                     colour where it is a terminal, unless NO_COLOR is set or\n"
@@ -127,7 +129,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
         if (!ParseReadings(count, parsed.readings)) {
           return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
                  " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
-                 ": " + count;
+                 ": " + EscapeControlCharacters(count);
         }
       }
     } else if (arg == "--qr") {
@@ -145,7 +147,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg.starts_with("--name=")) {
       parsed.name = arg.substr(7);
     } else {
-      return "未知参数 / unknown argument: " + arg;
+      return "未知参数 / unknown argument: " + EscapeControlCharacters(arg);
     }
   }
   // The reports make no code: what would make or show one has no place there.
@@ -312,7 +314,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   if (parsed.qr || !parsed.qrPng.empty() || !parsed.qrSvg.empty()) {
     form.Button1Click();
     if (!toolkit.QrCodeError().empty()) {
-      err << "machinecode: " << toolkit.QrCodeError() << "\n";
+      err << "machinecode: " << EscapeControlCharacters(toolkit.QrCodeError()) << "\n";
       return toolkit.QrCodeTooLong() ? kExitQrCodeFailed : kExitPictureNotWritten;
     }
   }

@@ -9,9 +9,13 @@ options) and exits 1 if any failed.
 """
 
 import argparse
+import atexit
 import dataclasses
+import glob
 import os
 import shlex
+
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -216,6 +220,21 @@ class Case:
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")
+
+    def run_in_private_mounts(self, setup, argv, **kwargs):
+        """Runs `argv` (as root) in a private mount namespace of its own,
+        after the shell commands `setup`: what they mount, bind or fill is
+        seen by this run alone. The namespace is checked to be a new one
+        before `setup` runs, and the case stops otherwise."""
+        own = os.readlink("/proc/self/ns/mnt")
+        script = (f'[ "$(readlink /proc/self/ns/mnt)" != "{own}" ] || '
+                  f'{{ echo "not in a namespace of its own" >&2; exit 97; }}\n'
+                  f"set -e\n{setup}\nset +e\nexec \"$@\"")
+        ran = self.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh"]
+                       + list(argv), **kwargs)
+        if ran.rc == 97 and b"not in a namespace of its own" in ran.err:
+            raise CaseFailed("the private mount namespace could not be made; stopped\n"
+                             + ran.text())
         return ran
 
     def check(self, condition, message, ran=None):
@@ -237,6 +256,31 @@ class Case:
 
 
 _cases = []
+_locales = {}
+
+
+def generated_locale(name):
+    """The folder (for LOCPATH) holding the locale `name`, e.g.
+    "zh_CN.GB18030", generated with localedef into a folder of the run's
+    own, once a run."""
+    if name not in _locales:
+        folder = tempfile.mkdtemp(prefix="hostile-locale-")
+        atexit.register(shutil.rmtree, folder, True)
+        source, charmap = name.split(".")
+        subprocess.run(["localedef", "-i", source, "-f", charmap, os.path.join(folder, name)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _locales[name] = folder
+    return _locales[name]
+
+
+def gconv_folder():
+    """glibc's folder of iconv modules, where its gconv-modules file is."""
+    found = glob.glob("/usr/lib/*/gconv/gconv-modules") + glob.glob("/usr/lib*/gconv/gconv-modules")
+    arch = os.uname().machine
+    found.sort(key=lambda path: arch not in path)
+    if not found:
+        raise CaseFailed("no gconv-modules file found")
+    return os.path.dirname(found[0])
 
 
 def case(ceiling_mb=DEFAULT_CEILING_MB, root=False):

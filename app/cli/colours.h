@@ -1,8 +1,6 @@
-// What machinecode needs of its standard streams beyond the C++ streams.
+// Whether machinecode may colour what it draws on the terminal.
 #pragma once
 
-#include <cstddef>
-#include <streambuf>
 #include <string_view>
 
 namespace mc {
@@ -18,19 +16,5 @@ constexpr bool ColoursWanted(const char* noColor, const char* term) {
 // standard error is a terminal that takes them, and ColoursWanted.
 bool StandardErrorTakesColours();
 
-// A file descriptor read as a stream (Linux). Where the descriptor is
-// non-blocking, a read that finds nothing yet waits for input: std::cin
-// would take that for the end of the input and cut a name short.
-class DescriptorInputBuffer final : public std::streambuf {
- public:
-  explicit DescriptorInputBuffer(int descriptor) : descriptor_(descriptor) {}
-
- protected:
-  int_type underflow() override;
-
- private:
-  int descriptor_;
-  char buffer_[1 << 16];
-};
 
 }  // namespace mc

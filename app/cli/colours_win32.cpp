@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/cli/standard_streams.h"
+#include "app/cli/colours.h"
 
 namespace mc {
 

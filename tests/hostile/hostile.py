@@ -220,6 +220,7 @@ class Case:
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")
+        return ran
 
     def run_in_private_mounts(self, setup, argv, **kwargs):
         """Runs `argv` (as root) in a private mount namespace of its own,

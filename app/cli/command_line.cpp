@@ -163,12 +163,14 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     return "--qr-png 与 --qr-svg 不能是同一个文件 / --qr-png and --qr-svg name the same file: " +
            *parsed.qrPng;
   }
-  // Standard output holds the code: a picture there would corrupt it.
-  for (const std::optional<std::string>& picture : {parsed.qrPng, parsed.qrSvg}) {
-    if (picture && ReachesStandardOutput(*picture)) {
+  // Standard output holds the code: a picture there would corrupt it. "-"
+  // names it, as --name - names standard input.
+  for (const auto& [option, picture] :
+       {std::pair{"--qr-png", parsed.qrPng}, {"--qr-svg", parsed.qrSvg}}) {
+    if (picture && (*picture == "-" || ReachesStandardOutput(*picture))) {
       return "图片不能写到标准输出，标准输出用于机器码 / the picture cannot go to standard "
              "output, which holds the machine code: " +
-             *picture;
+             std::string(option) + " " + *picture;
     }
   }
   return {};

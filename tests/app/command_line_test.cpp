@@ -132,6 +132,7 @@ TEST(CommandLine, PictureOptionsThatCannotBeMetAreUsageErrorsAndMakeNoCode) {
       {"--qr-png", ""},
       {"--qr-svg", ""},
       {"--qr-png", "same", "--qr-svg", "same"},
+      {"--qr-svg", "-"},
   };
   for (const std::vector<std::string>& pictures : usages) {
     std::vector<std::string> args = {"--yes", "--name", "abcde"};

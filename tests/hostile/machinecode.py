@@ -118,6 +118,21 @@ def a_full_disk_keeps_the_old_picture_and_the_files_beside_it(c):
 
 
 @case()
+def a_file_size_limit_fails_the_picture_not_the_program(c):
+    code = the_code(c)
+    with open(c.path("code.png"), "wb") as old:
+        old.write(b"old picture")
+    # 1 KB, less than any picture: SIGXFSZ would end the program mid-write.
+    ran = c.run(["prlimit", "--fsize=1024", "--", c.programs["machinecode"], "--yes", "--name",
+                 NAME.decode(), "--qr-png", c.path("code.png"), "--qr-svg", c.path("code.svg")])
+    c.expect(ran, 10, out=code, err_contains=[b"code.png: File too large",
+                                               b"code.svg: File too large"])
+    with open(c.path("code.png"), "rb") as kept:
+        c.check(kept.read() == b"old picture", "the old picture changed", ran)
+    c.check(os.listdir(c.folder) == ["code.png"], f"left {os.listdir(c.folder)}", ran)
+
+
+@case()
 def links_are_written_through_and_stay_links(c):
     code = the_code(c)
     os.mkdir(c.path("elsewhere"))

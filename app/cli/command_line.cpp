@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/cli/explain_report.h"
+#include "app/cli/output_file.h"
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
 #include "app/texts.h"
@@ -33,6 +34,8 @@ constexpr std::string_view kHelp =
     "      --qr           在终端（标准错误）中以二维码显示机器码\n"
     "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
     "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
+    "                     （两种图片：已有的文件整个替换并保留权限；链接、设备、FIFO\n"
+    "                     写入原处；不能是文件夹或标准输出）\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
     "      --check-stability [次数]\n"
     "                     在各个处理器上轮流读取各来源若干次（2 到 10000，默认20次）并比较，\n"
@@ -58,6 +61,9 @@ constexpr std::string_view kHelp =
     "                     TERM=dumb)\n"
     "      --qr-png FILE  write the QR code as a PNG picture\n"
     "      --qr-svg FILE  write the QR code as an SVG picture\n"
+    "                     (either picture: a file there is replaced whole, its mode\n"
+    "                     kept; a link, device or FIFO is written into; not a\n"
+    "                     folder, not standard output)\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
     "                     or why it is empty, and the rule used (makes no code)\n"
     "      --check-stability [N], --check-stability=N\n"
@@ -86,7 +92,7 @@ struct Arguments {
   int readings = kDefaultStabilityReadings;
   bool json = false;
   bool qr = false;
-  std::string qrPng, qrSvg;
+  std::optional<std::string> qrPng, qrSvg;
   std::optional<std::string> name;
 };
 
@@ -137,6 +143,9 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
       if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
       const std::string& value = args[++i];
+      if (arg != "--name" && arg != "-n" && value.empty()) {
+        return "选项 " + arg + " 需要一个文件名 / option " + arg + " needs a file name";
+      }
       if (arg == "--qr-png") {
         parsed.qrPng = value;
       } else if (arg == "--qr-svg") {
@@ -156,10 +165,23 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     return "--explain 与 --check-stability 只能选一个 / --explain and --check-stability "
            "exclude each other";
   }
-  if (report && (parsed.yes || parsed.name || parsed.qr || !parsed.qrPng.empty() ||
-                 !parsed.qrSvg.empty())) {
+  if (report && (parsed.yes || parsed.name || parsed.qr || parsed.qrPng || parsed.qrSvg)) {
     return "--explain、--check-stability 不生成机器码，不能与 --yes、--name、--qr 同用 / "
            "--explain and --check-stability make no code: they take no --yes, --name or --qr";
+  }
+  if (parsed.qrPng && parsed.qrPng == parsed.qrSvg) {
+    return "--qr-png 与 --qr-svg 不能是同一个文件 / --qr-png and --qr-svg name the same file: " +
+           *parsed.qrPng;
+  }
+  // Standard output holds the code: a picture there would corrupt it. "-"
+  // names it, as --name - names standard input.
+  for (const auto& [option, picture] :
+       {std::pair{"--qr-png", parsed.qrPng}, {"--qr-svg", parsed.qrSvg}}) {
+    if (picture && (*picture == "-" || ReachesStandardOutput(*picture))) {
+      return "图片不能写到标准输出，标准输出用于机器码 / the picture cannot go to standard "
+             "output, which holds the machine code: " +
+             std::string(option) + " " + *picture;
+    }
   }
   return {};
 }
@@ -188,6 +210,23 @@ void PrintResultPanel(std::ostream& out, std::ostream& err, const std::string& c
   out.flush();
 }
 
+// Where any picture failed, what became of each, so that none is taken
+// for written.
+int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, std::ostream& err) {
+  bool failed = false;
+  for (const TerminalToolkit::PictureResult& result : results) failed |= !result.error.empty();
+  if (!failed) return kExitSuccess;
+  for (const TerminalToolkit::PictureResult& result : results) {
+    if (result.error.empty()) {
+      err << "machinecode: 二维码图片已写入 / QR picture written: "
+          << EscapeControlCharacters(result.path) << "\n";
+    } else {
+      err << "machinecode: 二维码图片未能写入 / QR picture not written: "
+          << EscapeControlCharacters(result.error) << "\n";
+    }
+  }
+  return kExitPictureNotWritten;
+}
 
 }  // namespace
 
@@ -280,8 +319,8 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
                            .interactive = interactive,
                            .qrOnTerminal = parsed.qr,
                            .qrColours = qrColours,
-                           .qrPngPath = parsed.qrPng,
-                           .qrSvgPath = parsed.qrSvg});
+                           .qrPngPath = parsed.qrPng.value_or(""),
+                           .qrSvgPath = parsed.qrSvg.value_or("")});
   Tfrm_getuserinfo form(toolkit, machine.sources);
   form.FormCreate();
   if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
@@ -311,12 +350,13 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     out << code << "\n";
   }
   // The QR button of the result panel, pressed for the user.
-  if (parsed.qr || !parsed.qrPng.empty() || !parsed.qrSvg.empty()) {
+  if (parsed.qr || parsed.qrPng || parsed.qrSvg) {
     form.Button1Click();
-    if (!toolkit.QrCodeError().empty()) {
+    if (toolkit.QrCodeTooLong()) {
       err << "machinecode: " << EscapeControlCharacters(toolkit.QrCodeError()) << "\n";
-      return toolkit.QrCodeTooLong() ? kExitQrCodeFailed : kExitPictureNotWritten;
+      return kExitQrCodeFailed;
     }
+    return ReportPictures(toolkit.PictureResults(), err);
   }
   return kExitSuccess;
 }

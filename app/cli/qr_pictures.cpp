@@ -1,8 +1,8 @@
 #include "app/cli/qr_pictures.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "app/cli/output_file.h"
 
 namespace mc {
 
@@ -52,38 +52,20 @@ std::string SvgPicture(const TModuleImage& image) {
   return svg;
 }
 
-namespace {
-
-// `write` to a file beside `path`, which then takes the name `path`; the
-// file is gone again where either step fails.
-template <typename Write>
-std::string WriteInPlace(const std::string& path, Write write) {
-  const std::string part = path + ".part";
-  std::string error = write(part);
-  if (error.empty()) error = MoveIntoPlace(part, path);
-  if (!error.empty()) std::remove(part.c_str());
-  return error;
-}
-
-}  // namespace
-
 std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule) {
   const int side = image.Width * pixelsPerModule;
   if (side == 0) return "no QR code to write";
-  return WriteInPlace(path, [&](const std::string& part) {
-    const std::string error = WriteGreyPng(part, side, GreyPixels(image, pixelsPerModule));
-    return error.empty() ? error : path + ": " + error;
-  });
+  std::string png;
+  if (std::string error = EncodeGreyPng(side, GreyPixels(image, pixelsPerModule), png);
+      !error.empty()) {
+    return path + ": " + error;
+  }
+  return WriteFileSafely(path, png);
 }
 
 std::string WriteSvgPicture(const TModuleImage& image, const std::string& path) {
-  return WriteInPlace(path, [&](const std::string& part) {
-    std::ofstream svg(part, std::ios::binary);
-    svg << SvgPicture(image);
-    svg.close();
-    return svg ? std::string() : path + ": could not be written";
-  });
+  return WriteFileSafely(path, SvgPicture(image));
 }
 
 }  // namespace mc

@@ -131,6 +131,7 @@ void TerminalToolkit::ShowQRCodeWindow() {
   constexpr int kPngPixelsPerModule = 8;
   qrCodeError_.clear();
   qrCodeTooLong_ = false;
+  pictureResults_.clear();
   const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
   if (!image.HasSymbol()) {
     qrCodeError_ = texts::kCodeTooLongForQr;
@@ -139,10 +140,12 @@ void TerminalToolkit::ShowQRCodeWindow() {
   }
   if (options_.qrOnTerminal) err_ << HalfBlockPicture(image, options_.qrColours);
   if (!options_.qrPngPath.empty()) {
-    qrCodeError_ = WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule);
-    if (!qrCodeError_.empty()) return;
+    pictureResults_.push_back({options_.qrPngPath,
+                               WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule)});
   }
-  if (!options_.qrSvgPath.empty()) qrCodeError_ = WriteSvgPicture(image, options_.qrSvgPath);
+  if (!options_.qrSvgPath.empty()) {
+    pictureResults_.push_back({options_.qrSvgPath, WriteSvgPicture(image, options_.qrSvgPath)});
+  }
 }
 
 void TerminalToolkit::ShowRefusal(std::string_view, std::string_view text) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/hard.h"
 #include "app/toolkit.h"
@@ -57,11 +58,17 @@ class TerminalToolkit final : public DialogToolkit {
   // Standard input ended while a prompt waited for an answer. The dialog's
   // refusals are not shown after that: the run ends with its own message.
   bool InputEnded() const { return inputEnded_; }
-  // Why the last QR code could not be shown or written; empty if it was.
+  // Why the last QR code could not be made; empty if it was.
   const std::string& QrCodeError() const { return qrCodeError_; }
-  // Whether that was for a code too long for any symbol, rather than a
-  // file that could not be written.
+  // Whether that was for a code too long for any symbol.
   bool QrCodeTooLong() const { return qrCodeTooLong_; }
+  // The picture files of the last QR code, each tried whatever became of
+  // the other: the path, and why it could not be written (empty if it was).
+  struct PictureResult {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<PictureResult>& PictureResults() const { return pictureResults_; }
   void SetChecked(Control control, bool checked);
 
   std::string GetText(Control control) override;
@@ -94,6 +101,7 @@ class TerminalToolkit final : public DialogToolkit {
   bool inputEnded_ = false;
   std::string qrCodeError_;
   bool qrCodeTooLong_ = false;
+  std::vector<PictureResult> pictureResults_;
 };
 
 // A dialog text with its CR LF or lone CR line breaks as terminal newlines.

@@ -157,6 +157,38 @@ TEST(CommandLine, PicturesThatCannotBeWrittenHaveTheirOwnExitCodeAndLeaveNoFile)
   fs::remove_all(dir);
 }
 
+TEST(CommandLine, PictureOptionsThatCannotBeMetAreUsageErrorsAndMakeNoCode) {
+  const std::vector<std::vector<std::string>> usages = {
+      {"--qr-png", ""},
+      {"--qr-svg", ""},
+      {"--qr-png", "same", "--qr-svg", "same"},
+      {"--qr-svg", "-"},
+  };
+  for (const std::vector<std::string>& pictures : usages) {
+    std::vector<std::string> args = {"--yes", "--name", "abcde"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exitCode, kExitUsage) << ::testing::PrintToString(pictures);
+    EXPECT_EQ(run.out, "") << ::testing::PrintToString(pictures);
+    EXPECT_THAT(run.err, HasSubstr("--qr-")) << ::testing::PrintToString(pictures);
+  }
+}
+
+TEST(CommandLine, APictureThatFailsDoesNotStopTheOtherAndBothAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "machinecode-two-pictures-test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.png");
+  const std::string png = (dir / "folder.png").string(), svg = (dir / "code.svg").string();
+  const CliRun run = RunCli({"--yes", "--name", "abcde", "--qr-png", png, "--qr-svg", svg});
+  EXPECT_EQ(run.exitCode, kExitPictureNotWritten);
+  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "abcde") + "\n");
+  EXPECT_THAT(run.err, HasSubstr("QR picture not written: " + png + ": is a folder"));
+  EXPECT_THAT(run.err, HasSubstr("QR picture written: " + svg));
+  EXPECT_TRUE(fs::is_regular_file(svg));
+  fs::remove_all(dir);
+}
+
 TEST(CommandLine, AProcessor0OutOfReachStopsTheCodeThatRestsOnP) {
   testing::FakeSources sources;
   sources.serial = "XY12345678AB";

@@ -6,6 +6,14 @@ A case is a function taking a `Case` and registered with @case; its
 checks fail the case with a message, and the run goes on with the next.
 `main()` runs every case (or those named on the command line after the
 options) and exits 1 if any failed.
+
+A case marked `namespace=True` may change devices and mounts: it runs as
+root in a private mount namespace of its own (`unshare -m --propagation
+private`, the script started again for that case alone), on a tmpfs /dev
+that holds its own device nodes, so that nothing on the machine changes.
+The script checks in /proc/self/mountinfo that /dev is that tmpfs, in a
+namespace other than its caller's, before the case runs, and stops
+otherwise.
 """
 
 import argparse
@@ -13,9 +21,10 @@ import atexit
 import dataclasses
 import glob
 import os
+import secrets
 import shlex
-
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -24,6 +33,12 @@ import time
 import traceback
 
 DEFAULT_CEILING_MB = 256
+
+# The private /dev of a namespace case: device nodes (name, major, minor)
+# and the links that name a process's own descriptors.
+PRIVATE_DEVICES = (("null", 1, 3), ("zero", 1, 5), ("full", 1, 7), ("urandom", 1, 9))
+PRIVATE_DEVICE_LINKS = (("stdin", "/proc/self/fd/0"), ("stdout", "/proc/self/fd/1"),
+                        ("stderr", "/proc/self/fd/2"), ("fd", "/proc/self/fd"))
 
 
 @dataclasses.dataclass
@@ -47,11 +62,13 @@ class Case:
     """What a case function gets: the programs, a folder of its own, and
     `run`, which holds every program it starts to the case's ceiling."""
 
-    def __init__(self, name, programs, folder, ceiling_mb):
+    def __init__(self, name, programs, folder, ceiling_mb, in_namespace=False):
         self.name = name
         self.programs = programs
         self.folder = folder
         self.ceiling_mb = ceiling_mb
+        self.in_namespace = in_namespace
+        self.mounts = []
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -238,6 +255,25 @@ class Case:
                              + ran.text())
         return ran
 
+    def mount_tmpfs(self, path, size_kb, read_only=False):
+        """A tmpfs of `size_kb` at `path` (made if missing), for a full disk
+        or a read-only folder; only in a namespace case, where it goes with
+        the namespace. Returns `path`."""
+        self.check(self.in_namespace, "mount_tmpfs outside a namespace case")
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kb}k", "hostile-tmpfs", path],
+                       check=True)
+        self.mounts.append(path)
+        if read_only:
+            subprocess.run(["mount", "-o", "remount,ro", path], check=True)
+        return path
+
+    def unmount_all(self):
+        """Its folder can go only once the mounts inside it have."""
+        for path in reversed(self.mounts):
+            subprocess.run(["umount", "-l", path], check=False)
+        self.mounts.clear()
+
     def check(self, condition, message, ran=None):
         if not condition:
             raise CaseFailed(message + ("\n" + ran.text() if ran is not None else ""))
@@ -284,13 +320,59 @@ def gconv_folder():
     return os.path.dirname(found[0])
 
 
-def case(ceiling_mb=DEFAULT_CEILING_MB, root=False):
+def case(ceiling_mb=DEFAULT_CEILING_MB, root=False, namespace=False):
     """Registers a case. `root`: the case needs root (it is reported as
-    skipped otherwise, never as passed)."""
+    skipped otherwise, never as passed). `namespace`: it runs in a private
+    mount namespace on a /dev of its own (see above); implies root."""
     def register(function):
-        _cases.append((function.__name__, function, ceiling_mb, root))
+        _cases.append((function.__name__, function, ceiling_mb, root or namespace, namespace))
         return function
     return register
+
+
+def _mount_point_of(path):
+    """The last mount of /proc/self/mountinfo at `path`: (fstype, source)."""
+    found = None
+    with open("/proc/self/mountinfo") as mounts:
+        for line in mounts:
+            fields = line.split()
+            separator = fields.index("-")
+            if fields[4] == path:
+                found = (fields[separator + 1], fields[separator + 2])
+    return found
+
+
+def _make_private_dev():
+    """Mounts a tmpfs of its own on /dev, with its own nodes, and checks that
+    /dev is now that tmpfs in a namespace other than the caller's. Exits 1,
+    having touched nothing else, where any of it does not hold."""
+    parent_namespace = os.environ.get("HOSTILE_PARENT_MOUNT_NAMESPACE")
+    if not parent_namespace or os.readlink("/proc/self/ns/mnt") == parent_namespace:
+        print("STOP: not in a mount namespace of its own; no device case runs", flush=True)
+        sys.exit(1)
+    tag = "hostile-dev-" + secrets.token_hex(6)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=755", tag, "/dev"], check=True)
+    if _mount_point_of("/dev") != ("tmpfs", tag):
+        print(f"STOP: /dev is not the tmpfs {tag} just mounted: {_mount_point_of('/dev')}",
+              flush=True)
+        sys.exit(1)
+    for name, major, minor in PRIVATE_DEVICES:
+        os.mknod("/dev/" + name, 0o666 | stat.S_IFCHR, os.makedev(major, minor))
+        os.chmod("/dev/" + name, 0o666)
+    for name, target in PRIVATE_DEVICE_LINKS:
+        os.symlink(target, "/dev/" + name)
+
+
+def _run_in_namespace(name, program_names, programs):
+    """Runs the case `name` in the script started again under unshare; its
+    lines go straight to this script's output. True if it passed."""
+    argv = ["unshare", "-m", "--propagation", "private", sys.executable,
+            os.path.abspath(sys.argv[0]), "--in-namespace"]
+    for program in program_names:
+        argv += ["--" + program, programs[program]]
+    env = dict(os.environ, HOSTILE_PARENT_MOUNT_NAMESPACE=os.readlink("/proc/self/ns/mnt"))
+    sys.stdout.flush()
+    return subprocess.run(argv + [name], env=env).returncode == 0
 
 
 def main(program_names):
@@ -299,20 +381,31 @@ def main(program_names):
     parser = argparse.ArgumentParser()
     for name in program_names:
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     programs = {name: os.path.abspath(getattr(args, name)) for name in program_names}
+    if args.in_namespace:
+        _make_private_dev()
     failed, skipped = [], []
-    for name, function, ceiling_mb, needs_root in _cases:
+    for name, function, ceiling_mb, needs_root, namespace in _cases:
         if args.cases and name not in args.cases:
             continue
         if needs_root and os.geteuid() != 0:
             skipped.append(name)
             print(f"SKIP {name} (needs root)", flush=True)
             continue
+        if namespace and not args.in_namespace:
+            if not _run_in_namespace(name, program_names, programs):
+                failed.append(name)
+            continue
         with tempfile.TemporaryDirectory(prefix="hostile-") as folder:
+            c = Case(name, programs, folder, ceiling_mb, args.in_namespace)
             try:
-                function(Case(name, programs, folder, ceiling_mb))
+                try:
+                    function(c)
+                finally:
+                    c.unmount_all()
                 print(f"ok   {name}", flush=True)
             except CaseFailed as e:
                 failed.append(name)

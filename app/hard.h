@@ -29,6 +29,8 @@ class Tfrm_getuserinfo {
  public:
   static constexpr int kHintHidePauseMs = 30000;
   static constexpr std::size_t kMinimumNameBytes = 5;
+  // The longest name taken, in code page 936 bytes after trimming.
+  static constexpr std::size_t kMaximumNameBytes = 1048576;
 
   // `sources`: the machine the identifier is read from.
   Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sources);

@@ -360,8 +360,9 @@ TEST_F(QtWindowTest, DoubleClicksCopyTheWholeCodeAndTheContactSettings) {
 QString NameOfBytes(std::size_t bytes) {
   const QString piece = Q("张三科技ab");  // 10 bytes
   QString name;
-  for (std::size_t made = 0; made + 10 <= bytes; made += 10) name += piece;
-  while (static_cast<std::size_t>(Utf8ToAnsi(name.toStdString()).size()) < bytes) name += QLatin1Char('x');
+  std::size_t made = 0;
+  for (; made + 10 <= bytes; made += 10) name += piece;
+  for (; made < bytes; ++made) name += QLatin1Char('x');
   return name;
 }
 
@@ -384,6 +385,8 @@ TEST_F(QtWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
       return window.findChild<QLineEdit*>(QString::fromLatin1(name));
     };
     const QString name = NameOfBytes(c.nameBytes);
+    const std::string ansiName = Utf8ToAnsi(name.toStdString());
+    ASSERT_EQ(ansiName.size(), c.nameBytes) << c.what;
     // Pasted, as a name this long comes.
     QGuiApplication::clipboard()->setText(name);
     ASSERT_EQ(QApplication::focusWidget(), widget("edit_name")) << c.what;
@@ -398,13 +401,17 @@ TEST_F(QtWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
 
     const std::string shown = widget("edt")->text().toStdString();
     const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    // Compared whole, told by their sizes: a code is too long to print.
     EXPECT_GT(shown.size(), 40000u) << c.what;
-    EXPECT_EQ(shown, CodeFor(kPrimary, name.toStdString())) << c.what;
-    EXPECT_EQ(copied, shown) << c.what;
+    const std::string code = CodeFor(kPrimary, name.toStdString());
+    EXPECT_EQ(shown.size(), code.size()) << c.what;
+    EXPECT_TRUE(shown == code) << c.what;
+    EXPECT_EQ(copied.size(), shown.size()) << c.what;
+    EXPECT_TRUE(copied == shown) << c.what;
     // What the vendor reads back from the clipboard: the whole name.
     const DecodedMachineCode decoded = DecodeMachineCode(copied, MachineCodeKey);
     EXPECT_EQ(decoded.identifier, kPrimary) << c.what;
-    EXPECT_TRUE(decoded.name == Utf8ToAnsi(name.toStdString()))
+    EXPECT_TRUE(decoded.name == ansiName)
         << c.what << ": " << decoded.name.size() << " bytes decoded of " << c.nameBytes;
     EXPECT_EQ(widget("edt")->selectedText().size(), widget("edt")->text().size()) << c.what;
   }

@@ -456,8 +456,9 @@ TEST_F(MainWindowTest, Button1OpensAQrWindowEachTimeAlsoByEnterAndTheFocusComesB
 // characters mixed, as a long company name with its address would be.
 std::wstring NameOfBytes(std::size_t bytes) {
   std::wstring name;
-  for (std::size_t made = 0; made + 10 <= bytes; made += 10) name += L"张三科技ab";  // 10 bytes
-  while (Utf8ToAnsi(Utf8(name)).size() < bytes) name += L'x';
+  std::size_t made = 0;
+  for (; made + 10 <= bytes; made += 10) name += L"张三科技ab";  // 10 bytes
+  for (; made < bytes; ++made) name += L'x';
   return name;
 }
 
@@ -483,6 +484,8 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
     HWND codeBox = fresh.ControlHandle(Control::edt);
     // Pasted, as a name this long comes.
     const std::wstring name = NameOfBytes(c.nameBytes);
+    const std::string ansiName = Utf8ToAnsi(Utf8(name));
+    ASSERT_EQ(ansiName.size(), c.nameBytes) << c.what;
     PutOnClipboard(name);
     ::SetFocus(nameBox);
     SendMessageW(nameBox, WM_PASTE, 0, 0);
@@ -504,7 +507,7 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
     EXPECT_TRUE(copied == shown) << c.what;
     // What the vendor reads back from the clipboard: the whole name.
     const DecodedMachineCode decoded = DecodeMachineCode(copied, MachineCodeKey);
-    EXPECT_TRUE(decoded.name == Utf8ToAnsi(Utf8(name)))
+    EXPECT_TRUE(decoded.name == ansiName)
         << c.what << ": " << decoded.name.size() << " bytes decoded of " << c.nameBytes;
     DWORD start = 1, end = 0;
     SendMessageW(codeBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));

@@ -420,7 +420,19 @@ void MainWindow::ShowInformation(std::string_view text) {
 }
 
 bool MainWindow::SetClipboardText(std::string_view text) {
+  // The memory first: where it cannot be had, the clipboard keeps what it
+  // holds rather than being emptied for nothing.
   const std::wstring wide = Wide(text);
+  const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) return false;
+  void* place = GlobalLock(memory);
+  if (place == nullptr) {
+    GlobalFree(memory);
+    return false;
+  }
+  std::memcpy(place, wide.c_str(), bytes);
+  GlobalUnlock(memory);
   // Another program may hold the clipboard open for a moment (a clipboard
   // manager, a remote desktop copying it over): a few tries, then the
   // dialog tells the user.
@@ -429,21 +441,10 @@ bool MainWindow::SetClipboardText(std::string_view text) {
     if (attempt > 0) Sleep(kClipboardRetryPauseMs);
     opened = OpenClipboard(window_) != FALSE;
   }
-  if (!opened) return false;
-  bool set = false;
-  if (EmptyClipboard()) {
-    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-      if (void* place = GlobalLock(memory)) {
-        std::memcpy(place, wide.c_str(), bytes);
-        GlobalUnlock(memory);
-        set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-      }
-      // The clipboard owns the memory only once it took it.
-      if (!set) GlobalFree(memory);
-    }
-  }
-  CloseClipboard();
+  const bool set = opened && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  if (opened) CloseClipboard();
+  // The clipboard owns the memory only once it took it.
+  if (!set) GlobalFree(memory);
   return set;
 }
 

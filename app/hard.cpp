@@ -11,6 +11,17 @@
 
 namespace mc {
 
+namespace {
+
+// The box after a copy says it was copied only where the clipboard now
+// holds the text, and otherwise what the user can do instead.
+void CopyAndSay(DialogToolkit& toolkit, std::string_view text, std::string_view copied,
+                std::string_view notCopied) {
+  toolkit.ShowInformation(toolkit.SetClipboardText(text) ? copied : notCopied);
+}
+
+}  // namespace
+
 Tfrm_getuserinfo::Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sources)
     : toolkit_(toolkit), sources_(sources) {}
 
@@ -130,31 +141,27 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
   toolkit_.Hide(Control::Panel1);
   toolkit_.SetFocus(Control::edt);
   toolkit_.SelectAll(Control::edt);
-  toolkit_.SetClipboardText(toolkit_.GetText(Control::edt));
-  toolkit_.ShowInformation(texts::kCodeCopied);
+  CopyAndSay(toolkit_, toolkit_.GetText(Control::edt), texts::kCodeCopied, texts::kCodeNotCopied);
   return OkOutcome::CodeMade;
 }
 
 void Tfrm_getuserinfo::edtDblClick() {
   // The whole text, whatever is selected.
-  toolkit_.SetClipboardText(toolkit_.GetText(Control::edt));
-  toolkit_.ShowInformation(texts::kCodeCopied);
+  CopyAndSay(toolkit_, toolkit_.GetText(Control::edt), texts::kCodeCopied, texts::kCodeNotCopied);
 }
 
 void Tfrm_getuserinfo::Label4DblClick() {
-  toolkit_.SetClipboardText(ContactQQNumber);
-  toolkit_.ShowInformation(texts::QQCopiedMessage());
+  CopyAndSay(toolkit_, ContactQQNumber, texts::QQCopiedMessage(), texts::QQNotCopiedMessage());
 }
 
 void Tfrm_getuserinfo::Label5DblClick() {
-  toolkit_.SetClipboardText(ContactMessengerAccount);
-  toolkit_.ShowInformation(texts::kMessengerCopied);
+  CopyAndSay(toolkit_, ContactMessengerAccount, texts::kMessengerCopied,
+             texts::MessengerNotCopiedMessage());
 }
 
 void Tfrm_getuserinfo::Edit1DblClick() {
   // The setting, not what the user may have typed into the box.
-  toolkit_.SetClipboardText(ContactEmailAddress);
-  toolkit_.ShowInformation(texts::kEmailCopied);
+  CopyAndSay(toolkit_, ContactEmailAddress, texts::kEmailCopied, texts::EmailNotCopiedMessage());
 }
 
 void Tfrm_getuserinfo::Button1Click() { toolkit_.ShowQRCodeWindow(); }

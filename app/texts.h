@@ -45,6 +45,12 @@ inline constexpr std::string_view kCodeCopied = "机器码已复制到剪贴板"
 inline constexpr std::string_view kQQCopiedPrefix = "QQ号码已复制到剪贴板，验证";
 inline constexpr std::string_view kMessengerCopied = "微信/旺旺 号码已复制到剪贴板";
 inline constexpr std::string_view kEmailCopied = "邮箱号已复制到剪贴板";
+// Where the clipboard could not be set (another program may hold it open):
+// the code stays in its box for the user to copy by hand; a contact is
+// given in the box itself.
+inline constexpr std::string_view kCodeNotCopied =
+    "机器码未能复制到剪贴板（剪贴板可能正被其他程序占用）。\n"
+    "请稍后双击机器码重试，或在机器码框中手动全选（Ctrl+A）并复制（Ctrl+C）。";
 
 // The QR code window frm_QRCode.
 inline constexpr std::string_view kQRCodeCaption = "机器码二维码";
@@ -61,6 +67,19 @@ inline std::string Label5Caption() {
 inline std::string QQCopiedMessage() {
   return std::string(kQQCopiedPrefix) + std::string(ContactVerifyWord);
 }
+// A contact that could not be put on the clipboard: `what` names it, as the
+// box after a copy does, and `contact` is what the user writes down instead.
+inline std::string ContactNotCopied(std::string_view what, std::string_view contact) {
+  return std::string(what) + "未能复制到剪贴板（剪贴板可能正被其他程序占用）。\n请稍后双击重试，或手动记下：" +
+         std::string(contact);
+}
+inline std::string QQNotCopiedMessage() {
+  return ContactNotCopied("QQ号码", ContactQQNumber) + "，验证" + std::string(ContactVerifyWord);
+}
+inline std::string MessengerNotCopiedMessage() {
+  return ContactNotCopied("微信/旺旺 号码", ContactMessengerAccount);
+}
+inline std::string EmailNotCopiedMessage() { return ContactNotCopied("邮箱号", ContactEmailAddress); }
 
 // A name with a character that the ANSI code page cannot hold would be
 // replaced by '?' in a plain conversion; it is refused instead.

@@ -45,8 +45,10 @@ class DialogToolkit {
   // Information box: the application title as caption, OK, no icon.
   virtual void ShowInformation(std::string_view text) = 0;
 
-  // Replaces the clipboard's content with plain text.
-  virtual void SetClipboardText(std::string_view text) = 0;
+  // Replaces the clipboard's content with plain text. True only when the
+  // clipboard now holds the whole text: the dialog says it was copied only
+  // then. A toolkit without a clipboard promises nothing and answers true.
+  virtual bool SetClipboardText(std::string_view text) = 0;
   // How long a hint stays up.
   virtual void SetHintHidePause(int milliseconds) = 0;
   // Creates a new QR code window over the main dialog and shows it modally.

@@ -105,7 +105,7 @@ class LibraryToolkit final : public mc::DialogToolkit {
   bool ConfirmYesNo(std::string_view, std::string_view) override { return true; }
   void ShowRefusal(std::string_view, std::string_view text) override { refusal = text; }
   void ShowInformation(std::string_view) override {}
-  void SetClipboardText(std::string_view) override {}
+  bool SetClipboardText(std::string_view) override { return true; }
   void SetHintHidePause(int) override {}
   void ShowQRCodeWindow() override {}
 

@@ -83,7 +83,7 @@ class TerminalToolkit final : public DialogToolkit {
   // The dialog's information boxes only report clipboard copies, which the
   // terminal does not make: nothing to say.
   void ShowInformation(std::string_view) override {}
-  void SetClipboardText(std::string_view) override {}
+  bool SetClipboardText(std::string_view) override { return true; }
   void SetHintHidePause(int) override {}
   void ShowQRCodeWindow() override;
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/layout.h"
 #include "app/qt/fonts.h"
@@ -122,6 +123,10 @@ void MainWindow::CreateControls() {
       }
       case Kind::Edit: {
         auto* edit = new EditBox(caption, parent);
+        // No box cuts what is typed, pasted or set in it (a QLineEdit keeps
+        // 32767 characters unless told otherwise): the dialog refuses a name
+        // over its limit itself, and edt holds the code of every name taken.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         if (layout.control == Control::edt) edit->setReadOnly(true);
         // Edit1 has no border; the others the sunken edge of an edit box.
         if (layout.control == Control::Edit1) edit->setFrame(false);
@@ -339,8 +344,13 @@ void MainWindow::ShowInformation(std::string_view text) {
   box.exec();
 }
 
-void MainWindow::SetClipboardText(std::string_view text) {
-  QGuiApplication::clipboard()->setText(Text(text));
+bool MainWindow::SetClipboardText(std::string_view text) {
+  // QClipboard::setText reports nothing; what the clipboard holds after it
+  // is read back.
+  const QString wanted = Text(text);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(wanted);
+  return clipboard->text() == wanted;
 }
 
 void MainWindow::SetHintHidePause(int milliseconds) {

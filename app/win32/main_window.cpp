@@ -22,6 +22,9 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr COLORREF kCream = RGB(0xFF, 0xFB, 0xF0);
 constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
 constexpr COLORREF kBlack = RGB(0x00, 0x00, 0x00);
+// About half a second of tries at a clipboard that another program holds.
+constexpr int kClipboardOpenAttempts = 10;
+constexpr DWORD kClipboardRetryPauseMs = 50;
 
 int ControlId(Control control) {
   // btn_ok answers IDOK, so Enter presses it as the default button.
@@ -159,7 +162,13 @@ void MainWindow::CreateControls() {
     SendMessageW(control, WM_SETFONT,
                  reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_), FALSE);
     if (layout.kind == Kind::Label) FitLabelToCaption(layout.control);
-    if (layout.kind == Kind::Edit) SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    if (layout.kind == Kind::Edit) {
+      SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      // No box cuts what is typed or pasted in it (an edit box takes 30000
+      // characters from the keyboard unless told otherwise): the dialog
+      // refuses a name over its limit itself. 0: the most a box can hold.
+      SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    }
     if (layout.hint) {
       TOOLINFOW tool{};
       tool.cbSize = sizeof tool;
@@ -410,17 +419,33 @@ void MainWindow::ShowInformation(std::string_view text) {
   MessageBoxW(window_, Wide(text).c_str(), Wide(texts::kApplicationTitle).c_str(), MB_OK);
 }
 
-void MainWindow::SetClipboardText(std::string_view text) {
+bool MainWindow::SetClipboardText(std::string_view text) {
+  // The memory first: where it cannot be had, the clipboard keeps what it
+  // holds rather than being emptied for nothing.
   const std::wstring wide = Wide(text);
-  if (!OpenClipboard(window_)) return;
-  EmptyClipboard();
   const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
-  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
-    GlobalUnlock(memory);
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) return false;
+  void* place = GlobalLock(memory);
+  if (place == nullptr) {
+    GlobalFree(memory);
+    return false;
   }
-  CloseClipboard();
+  std::memcpy(place, wide.c_str(), bytes);
+  GlobalUnlock(memory);
+  // Another program may hold the clipboard open for a moment (a clipboard
+  // manager, a remote desktop copying it over): a few tries, then the
+  // dialog tells the user.
+  bool opened = false;
+  for (int attempt = 0; attempt < kClipboardOpenAttempts && !opened; ++attempt) {
+    if (attempt > 0) Sleep(kClipboardRetryPauseMs);
+    opened = OpenClipboard(window_) != FALSE;
+  }
+  const bool set = opened && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  if (opened) CloseClipboard();
+  // The clipboard owns the memory only once it took it.
+  if (!set) GlobalFree(memory);
+  return set;
 }
 
 void MainWindow::SetHintHidePause(int milliseconds) {

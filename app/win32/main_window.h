@@ -52,7 +52,7 @@ class MainWindow : public DialogToolkit {
   bool ConfirmYesNo(std::string_view caption, std::string_view text) override;
   void ShowRefusal(std::string_view caption, std::string_view text) override;
   void ShowInformation(std::string_view text) override;
-  void SetClipboardText(std::string_view text) override;
+  bool SetClipboardText(std::string_view text) override;
   void SetHintHidePause(int milliseconds) override;
   void ShowQRCodeWindow() override;
 

@@ -415,6 +415,47 @@ TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
                           "info:微信/旺旺 号码已复制到剪贴板"));
 }
 
+TEST_F(DialogTest, AClipboardThatCannotBeSetIsSaidNotCopied) {
+  // After OK: the code made, shown and selected as ever, with the box that
+  // says it is not on the clipboard and how to copy it by hand.
+  toolkit.clipboardWorks = false;
+  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade);
+  const std::string code = toolkit.texts[Control::edt];
+  EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, "clipboard failed:" + code,
+                                          "info:" + std::string(texts::kCodeNotCopied)));
+  EXPECT_EQ(toolkit.focus, Control::edt);
+  EXPECT_EQ(toolkit.selected, Control::edt);
+  EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel2));
+  EXPECT_EQ(toolkit.clipboard, "");
+
+  // Each double click: the contact itself in the box, to write down.
+  struct Case {
+    const char* what;
+    void (Tfrm_getuserinfo::*handler)();
+    std::string copied;
+    std::vector<std::string> told;  // what the box must hold
+  } cases[] = {
+      {"edt", &Tfrm_getuserinfo::edtDblClick, code, {"机器码未能复制到剪贴板"}},
+      {"Label4", &Tfrm_getuserinfo::Label4DblClick, std::string(ContactQQNumber),
+       {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
+      {"Label5", &Tfrm_getuserinfo::Label5DblClick, std::string(ContactMessengerAccount),
+       {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
+      {"Edit1", &Tfrm_getuserinfo::Edit1DblClick, std::string(ContactEmailAddress),
+       {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
+  };
+  for (const Case& c : cases) {
+    toolkit.events.clear();
+    (form.*c.handler)();
+    ASSERT_EQ(toolkit.events.size(), 2u) << c.what;
+    EXPECT_EQ(toolkit.events[0], "clipboard failed:" + c.copied) << c.what;
+    EXPECT_THAT(toolkit.events[1], ::testing::StartsWith("info:")) << c.what;
+    EXPECT_THAT(toolkit.events[1], ::testing::Not(::testing::HasSubstr("已复制"))) << c.what;
+    for (const std::string& part : c.told) {
+      EXPECT_THAT(toolkit.events[1], ::testing::HasSubstr(part)) << c.what;
+    }
+  }
+}
+
 TEST_F(DialogTest, FormCreateKeepsHintsUpThirtySecondsAndEachQrPressOpensAWindow) {
   form.FormCreate();
   EXPECT_EQ(toolkit.hintHidePause, 30000);

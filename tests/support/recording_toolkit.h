@@ -20,9 +20,10 @@ class RecordingToolkit final : public DialogToolkit {
   Control focus = Control::edit_name;
   Control selected = Control::Panel1;  // none yet
   std::string clipboard;
+  bool clipboardWorks = true;  // false: as if another program held the clipboard
   int hintHidePause = 0;
   int qrWindows = 0;
-  std::vector<std::string> events;  // "confirm:..", "refusal:..", "info:..", "clipboard:.."
+  std::vector<std::string> events;  // "confirm:..", "refusal:..", "info:..", "clipboard:..", "clipboard failed:.."
   int nameReads = 0;
 
   std::string GetText(Control control) override {
@@ -47,9 +48,14 @@ class RecordingToolkit final : public DialogToolkit {
   void ShowInformation(std::string_view text) override {
     events.push_back("info:" + std::string(text));
   }
-  void SetClipboardText(std::string_view text) override {
+  bool SetClipboardText(std::string_view text) override {
+    if (!clipboardWorks) {
+      events.push_back("clipboard failed:" + std::string(text));
+      return false;
+    }
     clipboard = std::string(text);
     events.push_back("clipboard:" + clipboard);
+    return true;
   }
   void SetHintHidePause(int milliseconds) override { hintHidePause = milliseconds; }
   void ShowQRCodeWindow() override { ++qrWindows; }

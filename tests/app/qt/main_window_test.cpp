@@ -26,6 +26,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/qr_code_window.h"
 #include "branding.h"
+#include "issuer/decoded_code.h"
 #include "issuer/picture_codes.h"
 #include "machinecode/encrypt.h"
 #include "tests/support/fake_sources.h"
@@ -351,6 +352,126 @@ TEST_F(QtWindowTest, DoubleClicksCopyTheWholeCodeAndTheContactSettings) {
     ASSERT_EQ(answerer.seen().size(), 1u) << c.control;
     EXPECT_EQ(answerer.seen()[0].text, c.message) << c.control;
     EXPECT_EQ(answerer.seen()[0].caption, Q("机器码生成工具")) << c.control;
+  }
+}
+
+// A name of exactly `bytes` bytes in code page 936: Chinese and ASCII
+// characters mixed, as a long company name with its address would be.
+QString NameOfBytes(std::size_t bytes) {
+  const QString piece = Q("张三科技ab");  // 10 bytes
+  QString name;
+  std::size_t made = 0;
+  for (; made + 10 <= bytes; made += 10) name += piece;
+  for (; made < bytes; ++made) name += QLatin1Char('x');
+  return name;
+}
+
+TEST_F(QtWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
+  struct Case {
+    const char* what;
+    std::size_t nameBytes;
+  } cases[] = {
+      // 12,800 Chinese characters and 6,400 letters: a name the box took
+      // before, whose code of over 40,000 characters was cut at the 32767
+      // that a QLineEdit keeps by default.
+      {"a code of over 40,000 characters", 32000},
+      {"the longest name the dialog takes", Tfrm_getuserinfo::kMaximumNameBytes},
+  };
+  for (const Case& c : cases) {
+    MainWindow window(sources_);
+    window.Create();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.what;
+    const auto widget = [&](const char* name) {
+      return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    const QString name = NameOfBytes(c.nameBytes);
+    const std::string ansiName = Utf8ToAnsi(name.toStdString());
+    ASSERT_EQ(ansiName.size(), c.nameBytes) << c.what;
+    // Pasted, as a name this long comes.
+    QGuiApplication::clipboard()->setText(name);
+    ASSERT_EQ(QApplication::focusWidget(), widget("edit_name")) << c.what;
+    QTest::keyClick(widget("edit_name"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(widget("edit_name")->text().size(), name.size()) << c.what;
+
+    BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::keyClick(widget("edit_name"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.AllAnswered(); }, 60000)) << c.what;
+    ASSERT_EQ(answerer.seen().size(), 2u) << c.what;
+    EXPECT_EQ(answerer.seen()[1].text, Q("机器码已复制到剪贴板")) << c.what;
+
+    const std::string shown = widget("edt")->text().toStdString();
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    // Compared whole, told by their sizes: a code is too long to print.
+    EXPECT_GT(shown.size(), 40000u) << c.what;
+    const std::string code = CodeFor(kPrimary, name.toStdString());
+    EXPECT_EQ(shown.size(), code.size()) << c.what;
+    EXPECT_TRUE(shown == code) << c.what;
+    EXPECT_EQ(copied.size(), shown.size()) << c.what;
+    EXPECT_TRUE(copied == shown) << c.what;
+    // What the vendor reads back from the clipboard: the whole name.
+    const DecodedMachineCode decoded = DecodeMachineCode(copied, MachineCodeKey);
+    EXPECT_EQ(decoded.identifier, kPrimary) << c.what;
+    EXPECT_TRUE(decoded.name == ansiName)
+        << c.what << ": " << decoded.name.size() << " bytes decoded of " << c.nameBytes;
+    EXPECT_EQ(widget("edt")->selectedText().size(), widget("edt")->text().size()) << c.what;
+  }
+}
+
+// Another program that takes the clipboard over as soon as anything else
+// is put on it, as a clipboard manager or a remote desktop fighting over it
+// would: what the window set is gone before it can be pasted.
+class ClipboardTaker {
+ public:
+  ClipboardTaker() {
+    connection_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      if (clipboard->text() != QStringLiteral("taken")) clipboard->setText(QStringLiteral("taken"));
+    });
+  }
+  ~ClipboardTaker() { QObject::disconnect(connection_); }
+  ClipboardTaker(const ClipboardTaker&) = delete;
+  ClipboardTaker& operator=(const ClipboardTaker&) = delete;
+
+ private:
+  QMetaObject::Connection connection_;
+};
+
+TEST_F(QtWindowTest, AClipboardTakenOverIsSaidNotCopiedForTheCodeAndEachContact) {
+  Type(Q("张三科技"));
+  {
+    const ClipboardTaker taker;
+    const std::vector<BoxSeen> made = PressEnter({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_THAT(made[1].text.toStdString(), HasSubstr("机器码未能复制到剪贴板"));
+    EXPECT_EQ(made[1].caption, Q("机器码生成工具"));
+  }
+  // The code is there to be copied by hand: shown, focused and selected.
+  const QString code = QString::fromStdString(CodeFor(kPrimary, "张三科技"));
+  auto* edt = Widget<QLineEdit>("edt");
+  EXPECT_EQ(edt->text(), code);
+  EXPECT_EQ(QApplication::focusWidget(), edt);
+  EXPECT_EQ(edt->selectedText(), code);
+
+  struct Case {
+    const char* control;
+    std::vector<std::string> told;  // what the box must hold
+  } cases[] = {
+      {"edt", {"机器码未能复制到剪贴板"}},
+      {"Label4", {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
+      {"Label5", {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
+      {"Edit1", {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
+  };
+  for (const Case& c : cases) {
+    const ClipboardTaker taker;
+    BoxAnswerer answerer({QMessageBox::Ok});
+    QWidget* widget = Widget(c.control);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, widget->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.AllAnswered(); }, 5000)) << c.control;
+    ASSERT_EQ(answerer.seen().size(), 1u) << c.control;
+    const std::string told = answerer.seen()[0].text.toStdString();
+    EXPECT_THAT(told, ::testing::Not(HasSubstr("已复制"))) << c.control;
+    for (const std::string& part : c.told) EXPECT_THAT(told, HasSubstr(part)) << c.control;
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("taken")) << c.control;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -16,7 +17,9 @@
 #include "app/win32/qr_code_form_window.h"
 #include "win32/wide_text.h"
 #include "branding.h"
+#include "issuer/decoded_code.h"
 #include "tests/support/fake_sources.h"
+#include "text/codepage.h"
 
 namespace mc::win32 {
 namespace {
@@ -447,6 +450,195 @@ TEST_F(MainWindowTest, Button1OpensAQrWindowEachTimeAlsoByEnterAndTheFocusComesB
   EXPECT_EQ(first.Black, second.Black);
   EXPECT_TRUE(IsWindowEnabled(window.Handle()));
   EXPECT_EQ(GetFocus(), Handle(Control::Button1));
+}
+
+// A name of exactly `bytes` bytes in code page 936: Chinese and ASCII
+// characters mixed, as a long company name with its address would be.
+std::wstring NameOfBytes(std::size_t bytes) {
+  std::wstring name;
+  std::size_t made = 0;
+  for (; made + 10 <= bytes; made += 10) name += L"张三科技ab";  // 10 bytes
+  for (; made < bytes; ++made) name += L'x';
+  return name;
+}
+
+TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
+  struct Case {
+    const char* what;
+    std::size_t nameBytes;
+  } cases[] = {
+      // 19,200 characters, which the name box took before; the code, of
+      // over 40,000 characters, is set into its box, not typed.
+      {"a code of over 40,000 characters", 32000},
+      // 36,000 characters: past the 30000 that an edit box takes from the
+      // keyboard and the clipboard unless told otherwise.
+      {"a name past an edit box's default limit", 60000},
+      {"the longest name the dialog takes", Tfrm_getuserinfo::kMaximumNameBytes},
+  };
+  for (const Case& c : cases) {
+    MainWindow fresh{GetModuleHandleW(nullptr), sources};
+    ASSERT_TRUE(fresh.Create()) << c.what;
+    Pump(fresh);
+    answerer.main = fresh.Handle();
+    HWND nameBox = fresh.ControlHandle(Control::edit_name);
+    HWND codeBox = fresh.ControlHandle(Control::edt);
+    // Pasted, as a name this long comes.
+    const std::wstring name = NameOfBytes(c.nameBytes);
+    const std::string ansiName = Utf8ToAnsi(Utf8(name));
+    ASSERT_EQ(ansiName.size(), c.nameBytes) << c.what;
+    PutOnClipboard(name);
+    ::SetFocus(nameBox);
+    SendMessageW(nameBox, WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(nameBox).size(), name.size()) << c.what;
+
+    answerer.seen.clear();
+    answerer.Then(IDYES);
+    answerer.Then(IDOK);
+    SendMessageW(fresh.ControlHandle(Control::btn_ok), BM_CLICK, 0, 0);
+    Pump(fresh);
+    ASSERT_TRUE(answerer.Done()) << c.what;
+    ASSERT_EQ(answerer.seen.size(), 2u) << c.what;
+    EXPECT_EQ(answerer.seen[1].text, "机器码已复制到剪贴板") << c.what;
+
+    const std::string shown = Text(codeBox);
+    const std::string copied = ClipboardText();
+    EXPECT_GT(shown.size(), 40000u) << c.what;
+    EXPECT_EQ(copied.size(), shown.size()) << c.what;
+    EXPECT_TRUE(copied == shown) << c.what;
+    // What the vendor reads back from the clipboard: the whole name.
+    const DecodedMachineCode decoded = DecodeMachineCode(copied, MachineCodeKey);
+    EXPECT_TRUE(decoded.name == ansiName)
+        << c.what << ": " << decoded.name.size() << " bytes decoded of " << c.nameBytes;
+    DWORD start = 1, end = 0;
+    SendMessageW(codeBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u) << c.what;
+    EXPECT_EQ(end, shown.size()) << c.what;
+  }
+}
+
+// Another program's window that holds the clipboard open, on a thread of
+// its own as another program's would be: until released, or for a moment
+// after the confirmation box of the dialog's thread closes, which is within
+// the window's tries.
+class ClipboardHolder {
+ public:
+  enum class Until { Released, AMomentAfterTheConfirmation };
+  explicit ClipboardHolder(Until until) : until_(until), dialogThread_(GetCurrentThreadId()) {
+    opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &ClipboardHolder::Hold, this, 0, nullptr);
+    WaitForSingleObject(opened_, 10000);
+  }
+  ~ClipboardHolder() {
+    SetEvent(release_);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(opened_);
+    CloseHandle(release_);
+  }
+  ClipboardHolder(const ClipboardHolder&) = delete;
+  ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  static BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
+      *reinterpret_cast<bool*>(found) = true;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  bool BoxShowing() const {
+    bool found = false;
+    EnumThreadWindows(dialogThread_, FindBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  static DWORD WINAPI Hold(void* data) {
+    auto* self = static_cast<ClipboardHolder*>(data);
+    HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+    self->held_ = window != nullptr && OpenClipboard(window);
+    SetEvent(self->opened_);
+    if (self->until_ == Until::AMomentAfterTheConfirmation) {
+      // The confirmation seen and gone: the copy is being tried.
+      for (int i = 0; i < 2000 && !self->BoxShowing(); ++i) Sleep(5);
+      for (int i = 0; i < 2000 && self->BoxShowing(); ++i) Sleep(5);
+      Sleep(100);
+    } else {
+      WaitForSingleObject(self->release_, 60000);
+    }
+    if (self->held_) CloseClipboard();
+    if (window != nullptr) DestroyWindow(window);
+    return 0;
+  }
+
+  Until until_;
+  DWORD dialogThread_;
+  HANDLE opened_, release_, thread_;
+  bool held_ = false;
+};
+
+TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
+  PutOnClipboard(L"untouched");
+  {
+    const ClipboardHolder holder(ClipboardHolder::Until::Released);
+    ASSERT_TRUE(holder.Held());
+    PressOk(L"张三科技", {IDYES, IDOK});
+    ASSERT_TRUE(answerer.Done());
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[1].caption, "机器码生成工具");
+    EXPECT_THAT(answerer.seen[1].text, ::testing::HasSubstr("机器码未能复制到剪贴板"));
+  }
+  // The code is there to be copied by hand: shown, focused and selected.
+  const std::string code = Text(Handle(Control::edt));
+  EXPECT_FALSE(code.empty());
+  EXPECT_EQ(GetFocus(), Handle(Control::edt));
+  DWORD start = 1, end = 0;
+  SendMessageW(Handle(Control::edt), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, code.size());
+  EXPECT_EQ(ClipboardText(), "untouched");
+
+  struct Copy {
+    Control control;
+    std::vector<std::string> told;  // what the box must hold
+  } copies[] = {
+      {Control::edt, {"机器码未能复制到剪贴板"}},
+      {Control::Label4, {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
+      {Control::Label5, {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
+      {Control::Edit1, {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
+  };
+  for (const Copy& copy : copies) {
+    const int which = static_cast<int>(copy.control);
+    {
+      const ClipboardHolder holder(ClipboardHolder::Until::Released);
+      ASSERT_TRUE(holder.Held()) << which;
+      answerer.seen.clear();
+      answerer.Then(IDOK);
+      SendMessageW(Handle(copy.control), WM_LBUTTONDBLCLK, 0, MAKELPARAM(2, 2));
+      Pump(window);
+      ASSERT_EQ(answerer.seen.size(), 1u) << which;
+    }
+    const std::string& told = answerer.seen[0].text;
+    EXPECT_THAT(told, ::testing::Not(::testing::HasSubstr("已复制"))) << which;
+    for (const std::string& part : copy.told) EXPECT_THAT(told, ::testing::HasSubstr(part)) << which;
+    EXPECT_EQ(ClipboardText(), "untouched") << which;
+  }
+}
+
+TEST_F(MainWindowTest, AClipboardHeldOpenForAMomentIsWaitedFor) {
+  PutOnClipboard(L"untouched");
+  {
+    const ClipboardHolder holder(ClipboardHolder::Until::AMomentAfterTheConfirmation);
+    ASSERT_TRUE(holder.Held());
+    PressOk(L"张三科技", {IDYES, IDOK});
+  }
+  ASSERT_TRUE(answerer.Done());
+  ASSERT_EQ(answerer.seen.size(), 2u);
+  EXPECT_EQ(answerer.seen[1].text, "机器码已复制到剪贴板");
+  EXPECT_EQ(ClipboardText(), Text(Handle(Control::edt)));
 }
 
 }  // namespace

@@ -129,31 +129,32 @@ class Case:
 
     def run_in_mount_namespace(self, setup, argv, mounted=None, **kwargs):
         """Runs `argv` as `run` does, but as root inside a private mount
-        namespace of its own (`unshare -m --propagation private`), after the
-        commands of `setup` (argument lists, e.g. ["mount", "-t", "tmpfs",
-        "none", "/sys"]) have run there in order, each of which must succeed.
-        `mounted` maps paths to the file system type each must have then
-        (e.g. {"/sys": "tmpfs"}; None for any type): before `argv` starts, the namespace is
-        checked to be another than this script's and each path to be a
-        mount point of that type, and the case stops otherwise, so that
-        nothing outside the namespace is ever touched or trusted."""
+        namespace of its own (`unshare -m --propagation private`), after
+        `setup` has run there: a shell script (whose redirections with exec
+        then hold for `argv`), or a list of argument lists run in order
+        (e.g. [["mount", "-t", "tmpfs", "none", "/sys"]]); every command of
+        it must succeed. `mounted` maps paths to the file system type each
+        must have then (e.g. {"/sys": "tmpfs"}; None for any type). The
+        namespace is checked to be another than this script's before the
+        setup runs, and each path to be a mount point of its type before
+        `argv` starts; the case stops otherwise, so that nothing outside the
+        namespace is ever touched or trusted."""
         own_namespace = os.readlink("/proc/self/ns/mnt")
-        lines = ["set -e",
-                 f'[ "$(readlink /proc/self/ns/mnt)" != {shlex.quote(own_namespace)} ] '
-                 "|| exit 125"]
-        lines += [shlex.join(command) + " || exit 126" for command in setup]
+        lines = [f'[ "$(readlink /proc/self/ns/mnt)" != {shlex.quote(own_namespace)} ] '
+                 "|| exit 121",
+                 "set -eE", "trap 'exit 122' ERR"]
+        lines += [setup] if isinstance(setup, str) else [shlex.join(command) for command in setup]
         for path, fstype in (mounted or {}).items():
-            lines.append(f"mountpoint -q {shlex.quote(path)} || exit 127")
-            if fstype is None:
-                continue
-            lines.append(f'[ "$(stat -f -c %T {shlex.quote(path)})" = {shlex.quote(fstype)} ] '
-                         "|| exit 127")
-        lines.append("exec " + shlex.join(argv))
-        ran = self.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+            lines.append(f"mountpoint -q {shlex.quote(path)} || exit 123")
+            if fstype is not None:
+                lines.append(f'[ "$(stat -f -c %T {shlex.quote(path)})" = '
+                             f'{shlex.quote(fstype)} ] || exit 123')
+        lines += ["trap - ERR", "set +eE", "exec " + shlex.join(argv)]
+        ran = self.run(["unshare", "-m", "--propagation", "private", "bash", "-c",
                         "\n".join(lines)], **kwargs)
         ran.argv = list(argv)
-        reasons = {125: "the mount namespace is this script's own",
-                   126: "a setup command failed", 127: "a mount is not in place, or the program did not start"}
+        reasons = {121: "the mount namespace is this script's own",
+                   122: "a setup command failed", 123: "a mount is not in place"}
         self.check(ran.rc not in reasons,
                    f"stopped before the program ran: {reasons.get(ran.rc)} "
                    f"(setup {setup!r}, mounts {mounted!r})", ran)
@@ -237,22 +238,6 @@ class Case:
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")
-        return ran
-
-    def run_in_private_mounts(self, setup, argv, **kwargs):
-        """Runs `argv` (as root) in a private mount namespace of its own,
-        after the shell commands `setup`: what they mount, bind or fill is
-        seen by this run alone. The namespace is checked to be a new one
-        before `setup` runs, and the case stops otherwise."""
-        own = os.readlink("/proc/self/ns/mnt")
-        script = (f'[ "$(readlink /proc/self/ns/mnt)" != "{own}" ] || '
-                  f'{{ echo "not in a namespace of its own" >&2; exit 97; }}\n'
-                  f"set -e\n{setup}\nset +e\nexec \"$@\"")
-        ran = self.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh"]
-                       + list(argv), **kwargs)
-        if ran.rc == 97 and b"not in a namespace of its own" in ran.err:
-            raise CaseFailed("the private mount namespace could not be made; stopped\n"
-                             + ran.text())
         return ran
 
     def mount_tmpfs(self, path, size_kb, read_only=False):

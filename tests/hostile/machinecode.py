@@ -339,11 +339,11 @@ def full_disk_fails_every_road(c):
     fill = (f'mount -t tmpfs -o size=64k tmpfs "{disk}"\n'
             f'dd if=/dev/zero of="{disk}/fill" bs=4k 2>/dev/null || true\n')
     for label, argv in roads(c):
-        ran = c.run_in_private_mounts(fill + f'exec >"{disk}/out"', [c.programs["machinecode"]] + argv)
+        ran = c.run_in_mount_namespace(fill + f'exec >"{disk}/out"', [c.programs["machinecode"]] + argv)
         c.check(ran.rc == 11 and b"No space left on device" in ran.err, f"{label}: on a full disk",
                 ran)
     for label, argv, _ in ERROR_ROADS:
-        ran = c.run_in_private_mounts(fill + f'exec 2>"{disk}/err"',
+        ran = c.run_in_mount_namespace(fill + f'exec 2>"{disk}/err"',
                                       [c.programs["machinecode"]] + argv)
         c.check(ran.rc == 11, f"{label}: standard error on a full disk", ran)
 
@@ -354,10 +354,10 @@ def no_code_page_converter_is_a_clear_failure(c):
     os.mkdir(empty)
     hide = f'mount --bind "{empty}" "{gconv_folder()}"'
     for argv in (["--yes", "--name", "abcdefg"], ["--yes", "--name", NAME.decode(), "--qr"]):
-        ran = c.run_in_private_mounts(hide, [c.programs["machinecode"]] + argv)
+        ran = c.run_in_mount_namespace(hide, [c.programs["machinecode"]] + argv)
         c.expect(ran, 15, out=b"", err_contains=b"code page converter cannot be used")
     # A locale whose character set needs the converters says so too.
-    ran = c.run_in_private_mounts(hide, [c.programs["machinecode"], "--version"],
+    ran = c.run_in_mount_namespace(hide, [c.programs["machinecode"], "--version"],
                                   env={"LOCPATH": generated_locale("zh_CN.GB18030"),
                                        "LC_ALL": "zh_CN.GB18030"})
     c.expect(ran, 15, out=b"", err_contains=b"code page converter cannot be used")

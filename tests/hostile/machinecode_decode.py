@@ -90,7 +90,7 @@ def expect_code(c, ran, code, what):
 
 # 32 MB: the refusals happen before anything of the declared size exists.
 @case(ceiling_mb=32)
-def pictures_that_declare_huge_sizes_are_refused_before_decoding(c):
+def pictures_that_claim_huge_sizes_or_work_are_refused_before_decoding(c):
     too_big = b"more than this decoder reads (64 megapixels, 65535 pixels a side)"
     too_much_memory = b"needs 384 MiB to decode, more than the 100 MiB this decoder allows"
     table = [
@@ -103,6 +103,10 @@ def pictures_that_declare_huge_sizes_are_refused_before_decoding(c):
         ("progressive JPEG of 64 megapixels in three components",
          jpeg(8192, 8192, progressive=True), too_much_memory),
         ("JPEG of one component a scan", jpeg(8192, 8192, scans=[[1], [2], [3]]), too_much_memory),
+        # Each scan is a pass over the whole picture.
+        ("progressive JPEG of 200 scans", jpeg(64, 64, progressive=True, scans=[[1, 2, 3]] * 200,
+                                               data=bytes(24)),
+         b"the JPEG picture comes in more than 100 scans, more than this decoder reads"),
     ]
     for what, picture, message in table:
         path = c.path("huge")

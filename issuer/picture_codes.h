@@ -27,6 +27,12 @@ inline constexpr std::uint64_t kMaxJpegWorkingBytes = std::uint64_t{100} << 20; 
 // A photograph has about ten scans; a file of thousands of tiny scans would
 // make libjpeg go over the whole picture once for each.
 inline constexpr int kMaxJpegScans = 100;
+// zbar's search for finder patterns takes time and memory that grow faster
+// than the picture: 16 megapixels of tiny finder patterns take it minutes.
+// It is shown no more than this: a larger picture is shrunk first, each
+// square of n x n pixels averaged. A phone's photograph of the QR code
+// window and a 4K screenshot, halved, keep modules of several pixels.
+inline constexpr std::uint64_t kMaxScannedPixels = std::uint64_t{4} << 20;  // 2048 x 2048
 
 struct PictureCodes {
   std::vector<std::string> texts;  // each QR symbol's bytes, as zbar reads them

@@ -306,6 +306,32 @@ bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture, 
   return false;
 }
 
+// The picture shrunk by the least whole factor that brings it within
+// kMaxScannedPixels; the squares at the right and bottom edges may be cut.
+void ShrinkForScanning(GreyPicture& picture) {
+  const auto shrunk = [&](std::uint64_t side, unsigned factor) { return (side + factor - 1) / factor; };
+  unsigned factor = 1;
+  while (shrunk(picture.width, factor) * shrunk(picture.height, factor) > kMaxScannedPixels) ++factor;
+  if (factor == 1) return;
+  const auto width = static_cast<unsigned>(shrunk(picture.width, factor));
+  const auto height = static_cast<unsigned>(shrunk(picture.height, factor));
+  std::vector<unsigned char> pixels(std::size_t{width} * height);
+  for (unsigned y = 0; y < height; ++y) {
+    const unsigned top = y * factor, bottom = std::min(top + factor, picture.height);
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned left = x * factor, right = std::min(left + factor, picture.width);
+      std::uint64_t sum = 0;
+      for (unsigned row = top; row < bottom; ++row) {
+        const unsigned char* line = picture.pixels.data() + std::size_t{row} * picture.width;
+        for (unsigned column = left; column < right; ++column) sum += line[column];
+      }
+      const std::uint64_t count = std::uint64_t{bottom - top} * (right - left);
+      pixels[std::size_t{y} * width + x] = static_cast<unsigned char>((sum + count / 2) / count);
+    }
+  }
+  picture = {width, height, std::move(pixels)};
+}
+
 }  // namespace
 
 bool CanReadPictures() { return true; }
@@ -342,6 +368,7 @@ PictureCodes ReadPictureCodes(const std::string& path) {
       return codes;
     }
   }
+  ShrinkForScanning(picture);
   codes.texts = ReadQrSymbols(picture.pixels.data(), picture.width, picture.height);
   if (codes.texts.empty()) {
     // A light symbol on a dark ground (a dark theme, a negative): zbar

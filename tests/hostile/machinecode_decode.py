@@ -225,9 +225,9 @@ def inverted_and_cmyk_pictures_read_back(c):
 
 def write_negative_on_black(c, qr, side, path):
     """A grey PNG `side` pixels a side, black with the negative of the
-    picture `qr` in the middle. Its rows are let go before any program runs:
+    picture `qr`, four times its size as in a photograph, in the middle. Its rows are let go before any program runs:
     the runner's own memory at the fork counts in each program's peak."""
-    grey = subprocess.run(["convert", qr, "-negate", "gray:-"], check=True,
+    grey = subprocess.run(["convert", qr, "-scale", "400%", "-negate", "gray:-"], check=True,
                           capture_output=True).stdout
     width = int(len(grey) ** 0.5)
     c.check(width * width == len(grey), "the QR picture is not square")
@@ -261,6 +261,32 @@ def the_largest_pictures_allowed_stay_under_the_ceiling(c):
             f.write(picture)
         ran = c.run([c.programs["decoder"], "--image", c.path("big.jpg")])
         c.check(ran.rc == 1 and b"no QR code found in it" in ran.err, f"{what}: not read to its end", ran)
+
+
+def write_finder_patterns(path, side, module):
+    """A grey PNG `side` pixels a side tiled with QR finder patterns (dark
+    1:1:3:1:1 squares with a light border), `module` pixels a module: what
+    zbar's search takes longest over."""
+    def dark(y, x):
+        return max(abs(y - 4), abs(x - 4)) in (0, 1, 3)
+    tile = [bytes(0 if dark(y // module, x // module) else 255 for x in range(9 * module))
+            for y in range(9 * module)]
+    compressor, data = zlib.compressobj(1), bytearray()
+    for y in range(side):
+        data += compressor.compress(b"\0" + (tile[y % len(tile)] * (side // len(tile) + 1))[:side])
+    data += compressor.flush()
+    with open(path, "wb") as f:
+        f.write(png(side, side)[:33] + png_chunk(b"IDAT", bytes(data)) + png_chunk(b"IEND", b""))
+
+
+# 64 megapixels of finder patterns took zbar 265 s and 283 MB; shrunk to the
+# 4 megapixels it is shown, the worst is a few seconds.
+@case()
+def pictures_full_of_finder_patterns_are_searched_within_bounds(c):
+    for module in (2, 4):
+        write_finder_patterns(c.path("finders.png"), 8192, module)
+        ran = c.run([c.programs["decoder"], "--image", c.path("finders.png")], timeout=120)
+        c.expect(ran, 1, out=b"", err_contains=b"no QR code found in it")
 
 
 if __name__ == "__main__":

@@ -15,8 +15,8 @@ namespace mc {
 //
 // The file, or the stream from a pipe, is read whole into memory once.
 inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{64} << 20;  // 64 MiB
-// A photograph of a phone's 48-megapixel camera fits; each pixel is one byte
-// of grey, and zbar makes its own copy of that size while it looks.
+// A photograph of a phone's 48-megapixel camera fits; the picture is held
+// as one byte of grey a pixel.
 inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{64} << 20;  // 64 megapixels
 inline constexpr std::uint32_t kMaxPictureSide = 65535;  // pixels, the most a JPEG can declare
 // What libjpeg may allocate for one picture besides the grey result: a

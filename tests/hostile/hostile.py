@@ -78,7 +78,9 @@ class Case:
         """Runs `argv` to its end. `stdin` is bytes to feed (b"" for an
         empty stream), an open file or descriptor, or None to inherit;
         `stdout`/`stderr` None to capture, else a file or descriptor to hand
-        over. The peak memory is the child's own, from wait4."""
+        over. The peak memory is the child's own, from wait4; Linux counts
+        in it the runner's memory at the fork too, so a case lets go of its
+        large data before it runs a program."""
         full_env = dict(os.environ)
         full_env.update(env or {})
         feed = stdin if isinstance(stdin, (bytes, bytearray)) else None

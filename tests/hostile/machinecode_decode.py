@@ -4,7 +4,11 @@ folded or cut short, pictures that claim huge sizes, pipes, endless lines,
 closed and full streams. Run by CTest as hostile.machinecode-decode."""
 
 import os
+import struct
+import subprocess
 import sys
+import threading
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hostile import case, gconv_folder, generated_locale, main  # noqa: E402
@@ -110,6 +114,265 @@ def chinese_locales_print_names_in_their_character_set(c):
         c.check(ran.rc == 0 and ran.out == json.out, f"{locale}: --json is not UTF-8", ran)
     ran = c.run([c.programs["decoder"], code.decode()], env={"LC_ALL": "C"})
     c.check(ran.out == utf8.out, "the C locale's record is not UTF-8", ran)
+
+# Pictures made here byte by byte: a header claims what the case needs, and
+# the data may be next to nothing.
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rows=b"", color_type=0):
+    """An 8-bit PNG of `color_type` (0 grey, 6 RGBA), its image data the
+    compressed `rows` (each with its filter byte), whatever the header says."""
+    header = struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(rows, 1)) + png_chunk(b"IEND", b""))
+
+
+def jpeg(width, height, sampling=((1, 1),) * 3, progressive=False, scans=None, data=b"\0" * 16,
+         end=True):
+    """A JPEG whose components have the `sampling` factors (h, v), with one
+    Huffman code of one bit for "no change" and "end of block": each zero
+    bit of `data` is a block of flat grey. `scans` lists the components of
+    each scan (default: one scan of all); a progressive one holds only the
+    DC coefficients."""
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+    ids = range(1, len(sampling) + 1)
+    frame = struct.pack(">BHHB", 8, height, width, len(sampling)) + b"".join(
+        bytes([i, h << 4 | v, 0]) for i, (h, v) in zip(ids, sampling))
+    one_code = bytes([1] + [0] * 15 + [0])
+    out = (b"\xFF\xD8" + segment(0xDB, b"\0" + b"\1" * 64)
+           + segment(0xC2 if progressive else 0xC0, frame)
+           + segment(0xC4, b"\x00" + one_code + b"\x10" + one_code))
+    for scan in scans or [list(ids)]:
+        selection = b"\0\0\0" if progressive else b"\0\x3F\0"
+        out += segment(0xDA, bytes([len(scan)]) + b"".join(bytes([i, 0]) for i in scan) + selection)
+        out += data
+    return out + (b"\xFF\xD9" if end else b"")
+
+
+def qr_picture(c, name, file_name="qr.png"):
+    """The real QR picture of `name`'s code, as machinecode writes it, and
+    the code the text road gives."""
+    path = c.path(file_name)
+    ran = c.run([c.programs["machinecode"], "--yes", "--name", name, "--qr-png", path])
+    c.expect(ran, 0)
+    return path, ran.out.strip()
+
+
+def convert(c, source, options, target):
+    """ImageMagick's convert, for pictures as other programs write them."""
+    path = c.path(target)
+    subprocess.run(["convert", source] + options + [path], check=True)
+    return path
+
+
+def expect_code(c, ran, code, what):
+    c.check(ran.rc == 0, f"{what}: exit code {ran.rc}, expected 0", ran)
+    c.check(ran.out.startswith(b"code: " + code + b"\n"), f"{what}: not the code {code!r}", ran)
+
+
+# 32 MB: the refusals happen before anything of the declared size exists.
+@case(ceiling_mb=32)
+def pictures_that_claim_huge_sizes_or_work_are_refused_before_decoding(c):
+    too_big = b"more than this decoder reads (64 megapixels, 65535 pixels a side)"
+    too_much_memory = b"needs 384 MiB to decode, more than the 100 MiB this decoder allows"
+    table = [
+        ("74-byte PNG of 65535 x 65535", png(65535, 65535), too_big),
+        ("PNG whose grey size wraps in 32 bits", png(65536, 65536), too_big),
+        ("RGBA PNG whose size wraps in 32 bits", png(4296, 1000000, color_type=6), too_big),
+        ("PNG one pixel over 64 megapixels", png(8193, 8192), too_big),
+        ("PNG wider than 65535", png(70000, 1), too_big),
+        ("162-byte JPEG of 65500 x 65500", jpeg(65500, 65500, end=False), too_big),
+        ("progressive JPEG of 64 megapixels in three components",
+         jpeg(8192, 8192, progressive=True), too_much_memory),
+        ("JPEG of one component a scan", jpeg(8192, 8192, scans=[[1], [2], [3]]), too_much_memory),
+        # Each scan is a pass over the whole picture.
+        ("progressive JPEG of 200 scans", jpeg(64, 64, progressive=True, scans=[[1, 2, 3]] * 200,
+                                               data=bytes(24)),
+         b"the JPEG picture comes in more than 100 scans, more than this decoder reads"),
+    ]
+    for what, picture, message in table:
+        path = c.path("huge")
+        with open(path, "wb") as f:
+            f.write(picture)
+        ran = c.run([c.programs["decoder"], "--image", path], timeout=60)
+        c.check(ran.rc == 1, f"{what}: exit code {ran.rc}, expected 1", ran)
+        c.check(message in ran.err, f"{what}: standard error lacks {message!r}", ran)
+
+
+@case(ceiling_mb=128)
+def pictures_cut_short_are_refused(c):
+    qr, _ = qr_picture(c, "张三科技a")
+    table = [("a PNG", qr, b"not a readable PNG picture (cut short or damaged)")]
+    for what, options in (("a JPEG", []), ("a progressive JPEG", ["-interlace", "JPEG"])):
+        table.append((what, convert(c, qr, options, "qr.jpg"),
+                      b"the JPEG picture is cut short: its data ends before the picture does"))
+    cut_short = b"the JPEG picture is cut short"
+    for what, path, message in table:
+        with open(path, "rb") as f:
+            whole = f.read()
+        # A PNG whose image data is whole reads without its end chunk
+        # (12 bytes); 16 bytes less takes the data's checksum.
+        for cut in (len(whole) // 2, len(whole) - 16):
+            with open(c.path("cut"), "wb") as f:
+                f.write(whole[:cut])
+            ran = c.run([c.programs["decoder"], "--image", c.path("cut")], timeout=60)
+            c.expect(ran, 1, out=b"", err_contains=message)
+    # Data that ends after a few bytes, in a picture within the limits:
+    # libjpeg would fill 64 megapixels with grey, row after row.
+    with open(c.path("cut.jpg"), "wb") as f:
+        f.write(jpeg(8000, 8000, end=False))
+    ran = c.run([c.programs["decoder"], "--image", c.path("cut.jpg")], timeout=60)
+    c.expect(ran, 1, err_contains=cut_short)
+
+
+@case()
+def pictures_from_pipes_keep_their_first_bytes(c):
+    qr, code = qr_picture(c, "张三科技a")
+    jpg = convert(c, qr, ["-interlace", "JPEG"], "qr.jpg")
+    for picture in (qr, jpg):
+        with open(picture, "rb") as f:
+            data = f.read()
+        ran = c.run([c.programs["decoder"], "--image", "/dev/stdin"], stdin=data)
+        expect_code(c, ran, code, f"{picture} through a pipe on /dev/stdin")
+        fifo = c.path("fifo")
+        os.mkfifo(fifo)
+
+        def write_fifo():
+            with open(fifo, "wb") as f:
+                f.write(data)
+        writer = threading.Thread(target=write_fifo)
+        writer.start()
+        ran = c.run([c.programs["decoder"], "--image", fifo])
+        writer.join()
+        os.unlink(fifo)
+        expect_code(c, ran, code, f"{picture} through a FIFO")
+
+
+# The stream is held in memory up to its 64 MiB limit, and no further.
+@case(ceiling_mb=128)
+def pictures_longer_than_the_byte_limit_are_refused(c):
+    with open(c.path("start.png"), "wb") as f:
+        f.write(png(64, 64))
+    # An endless pipe: a PNG's start, then /dev/zero.
+    endless = subprocess.Popen(["cat", c.path("start.png"), "/dev/zero"], stdout=subprocess.PIPE)
+    try:
+        ran = c.run([c.programs["decoder"], "--image", "/dev/stdin"], stdin=endless.stdout)
+    finally:
+        endless.stdout.close()
+        endless.wait()
+    c.expect(ran, 1, err_contains=b"it holds more than the 64 MiB a picture may have (read no further)")
+    sparse = c.path("sparse.png")
+    with open(sparse, "wb") as f:
+        f.write(png(64, 64))
+        f.truncate(1 << 30)
+    ran = c.run([c.programs["decoder"], "--image", sparse])
+    c.expect(ran, 1, err_contains=b"it is 1073741824 bytes, more than the 64 MiB a picture may have")
+
+
+@case(ceiling_mb=32)
+def files_that_are_no_pictures_get_clear_messages(c):
+    os.mkdir(c.path("folder"))
+    open(c.path("empty.png"), "wb").close()
+    table = [
+        (c.path("folder"), b"it is a directory, not a picture"),
+        (c.path("empty.png"), b"it is empty"),
+        ("/dev/null", b"it is empty"),
+        (c.path("missing.png"), b"cannot open it: No such file or directory"),
+    ]
+    for path, message in table:
+        ran = c.run([c.programs["decoder"], "--image", path])
+        c.expect(ran, 1, out=b"", err_contains=message)
+
+
+@case()
+def inverted_and_cmyk_pictures_read_back(c):
+    qr, code = qr_picture(c, "张三科技a")
+    other, other_code = qr_picture(c, "李四工作室b", "other.png")
+    table = [
+        ("light on dark", ["-negate"], "negative.png"),
+        ("a CMYK JPEG (Adobe's inverted CMYK)", ["-colorspace", "CMYK"], "cmyk.jpg"),
+        ("a light-on-dark CMYK JPEG", ["-negate", "-colorspace", "CMYK"], "negative-cmyk.jpg"),
+        ("a progressive CMYK JPEG", ["-colorspace", "CMYK", "-interlace", "JPEG"], "cmyk-p.jpg"),
+        # Dark on light beside light on dark: only the first may be read
+        # (zbar reads dark modules), which it is only where the CMYK ink
+        # is taken the right way round.
+        ("a CMYK JPEG beside its negative", ["(", other, "-negate", ")", "+append",
+                                             "-colorspace", "CMYK"], "pair-cmyk.jpg"),
+    ]
+    for what, options, target in table:
+        ran = c.run([c.programs["decoder"], "--image", convert(c, qr, options, target)])
+        expect_code(c, ran, code, what)
+        c.check(other_code not in ran.out, f"{what}: the negative was read too", ran)
+
+
+def write_negative_on_black(c, qr, side, path):
+    """A grey PNG `side` pixels a side, black with the negative of the
+    picture `qr`, four times its size as in a photograph, in the middle. Its rows are let go before any program runs:
+    the runner's own memory at the fork counts in each program's peak."""
+    grey = subprocess.run(["convert", qr, "-scale", "400%", "-negate", "gray:-"], check=True,
+                          capture_output=True).stdout
+    width = int(len(grey) ** 0.5)
+    c.check(width * width == len(grey), "the QR picture is not square")
+    top = (side - width) // 2
+    compressor, data = zlib.compressobj(1), bytearray()
+    for y in range(side):
+        row = grey[(y - top) * width:(y - top + 1) * width] if top <= y < top + width else b""
+        margin = b"\0" * (top if row else side)
+        data += compressor.compress(b"\0" + margin + row + b"\0" * (side - len(margin) - len(row)))
+    data += compressor.flush()
+    with open(path, "wb") as f:
+        f.write(png(side, side)[:33] + png_chunk(b"IDAT", bytes(data)) + png_chunk(b"IEND", b""))
+
+
+@case()
+def the_largest_pictures_allowed_stay_under_the_ceiling(c):
+    qr, code = qr_picture(c, "张三科技a")
+    # Light on dark, so that zbar looks twice at the whole picture.
+    write_negative_on_black(c, qr, 8192, c.path("big.png"))
+    ran = c.run([c.programs["decoder"], "--image", c.path("big.png")])
+    expect_code(c, ran, code, "a light-on-dark PNG of 64 megapixels")
+    # Flat grey, where zbar finds nothing and looks again at the negative.
+    table = [
+        ("a JPEG of 64 megapixels", jpeg(8192, 8192, sampling=((1, 1),), data=bytes(8192 * 8192 // 256))),
+        ("a progressive colour JPEG of 32 megapixels, just within libjpeg's bound",
+         jpeg(5792, 5792, sampling=((2, 2), (1, 1), (1, 1)), progressive=True,
+              data=bytes(362 * 362 * 6 // 8 + 1))),
+    ]
+    for what, picture in table:
+        with open(c.path("big.jpg"), "wb") as f:
+            f.write(picture)
+        ran = c.run([c.programs["decoder"], "--image", c.path("big.jpg")])
+        c.check(ran.rc == 1 and b"no QR code found in it" in ran.err, f"{what}: not read to its end", ran)
+
+
+def write_finder_patterns(path, side, module):
+    """A grey PNG `side` pixels a side tiled with QR finder patterns (dark
+    1:1:3:1:1 squares with a light border), `module` pixels a module: what
+    zbar's search takes longest over."""
+    def dark(y, x):
+        return max(abs(y - 4), abs(x - 4)) in (0, 1, 3)
+    tile = [bytes(0 if dark(y // module, x // module) else 255 for x in range(9 * module))
+            for y in range(9 * module)]
+    compressor, data = zlib.compressobj(1), bytearray()
+    for y in range(side):
+        data += compressor.compress(b"\0" + (tile[y % len(tile)] * (side // len(tile) + 1))[:side])
+    data += compressor.flush()
+    with open(path, "wb") as f:
+        f.write(png(side, side)[:33] + png_chunk(b"IDAT", bytes(data)) + png_chunk(b"IEND", b""))
+
+
+# 64 megapixels of finder patterns took zbar 265 s and 283 MB; shrunk to the
+# 4 megapixels it is shown, the worst is a few seconds.
+@case()
+def pictures_full_of_finder_patterns_are_searched_within_bounds(c):
+    for module in (2, 4):
+        write_finder_patterns(c.path("finders.png"), 8192, module)
+        ran = c.run([c.programs["decoder"], "--image", c.path("finders.png")], timeout=120)
+        c.expect(ran, 1, out=b"", err_contains=b"no QR code found in it")
 
 
 if __name__ == "__main__":

@@ -11,13 +11,15 @@ std::string HexEscape(unsigned char byte) { return "\\x" + HexDigits(byte, 2); }
 
 }  // namespace
 
-std::string EscapeControlCharacters(std::string_view utf8) {
+namespace {
+
+std::string Escaped(std::string_view utf8, bool backslashes) {
   std::string escaped;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
     const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (c == '\\') {
+    if (c == '\\' && backslashes) {
       escaped += "\\\\";
     } else if (byte < 0x20 || byte == 0x7F) {
       escaped += HexEscape(byte);
@@ -31,6 +33,12 @@ std::string EscapeControlCharacters(std::string_view utf8) {
   }
   return escaped;
 }
+
+}  // namespace
+
+std::string EscapeControlCharacters(std::string_view utf8) { return Escaped(utf8, true); }
+
+std::string ShowableArgument(std::string_view utf8) { return Escaped(utf8, false); }
 
 std::string ShowableUtf8(std::string_view ansi) {
   std::string shown;

@@ -16,6 +16,11 @@ std::string ShowableUtf8(std::string_view ansi);
 // "\\": text from outside that is echoed to a terminal.
 std::string EscapeControlCharacters(std::string_view utf8);
 
+// An argument or a path that the user gave, echoed in a message: its
+// control characters escaped as above, its backslashes (a Windows path's
+// separators) left as they are, so that the user recognises it.
+std::string ShowableArgument(std::string_view utf8);
+
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);
 

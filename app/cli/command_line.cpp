@@ -135,7 +135,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
         if (!ParseReadings(count, parsed.readings)) {
           return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
                  " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
-                 ": " + EscapeControlCharacters(count);
+                 ": " + ShowableArgument(count);
         }
       }
     } else if (arg == "--qr") {
@@ -156,7 +156,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg.starts_with("--name=")) {
       parsed.name = arg.substr(7);
     } else {
-      return "未知参数 / unknown argument: " + EscapeControlCharacters(arg);
+      return "未知参数 / unknown argument: " + ShowableArgument(arg);
     }
   }
   // The reports make no code: what would make or show one has no place there.
@@ -219,10 +219,10 @@ int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, s
   for (const TerminalToolkit::PictureResult& result : results) {
     if (result.error.empty()) {
       err << "machinecode: 二维码图片已写入 / QR picture written: "
-          << EscapeControlCharacters(result.path) << "\n";
+          << ShowableArgument(result.path) << "\n";
     } else {
       err << "machinecode: 二维码图片未能写入 / QR picture not written: "
-          << EscapeControlCharacters(result.error) << "\n";
+          << ShowableArgument(result.error) << "\n";
     }
   }
   return kExitPictureNotWritten;
@@ -353,7 +353,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   if (parsed.qr || parsed.qrPng || parsed.qrSvg) {
     form.Button1Click();
     if (toolkit.QrCodeTooLong()) {
-      err << "machinecode: " << EscapeControlCharacters(toolkit.QrCodeError()) << "\n";
+      err << "machinecode: " << ShowableArgument(toolkit.QrCodeError()) << "\n";
       return kExitQrCodeFailed;
     }
     return ReportPictures(toolkit.PictureResults(), err);

@@ -21,6 +21,7 @@ import atexit
 import dataclasses
 import glob
 import os
+import re
 import secrets
 import shlex
 import shutil
@@ -33,6 +34,32 @@ import time
 import traceback
 
 DEFAULT_CEILING_MB = 256
+GNU_TIME = "/usr/bin/time"
+
+
+class _Measured:
+    """A program run under GNU time, which forks it from a small process of
+    its own: the peak memory it reports is the program's. A child forked
+    from the runner directly would count the runner's memory at the fork."""
+
+    def __init__(self, argv):
+        descriptor, self.report = tempfile.mkstemp(prefix="hostile-time-")
+        os.close(descriptor)
+        self.argv = [GNU_TIME, "-f", "%M", "-o", self.report, "--"] + list(argv)
+
+    def result(self, status):
+        """The program's exit code (negative for a signal, as
+        os.waitstatus_to_exitcode gives it) and its peak memory in MB."""
+        with open(self.report) as report:
+            lines = report.read().splitlines()
+        os.unlink(self.report)
+        rc = os.waitstatus_to_exitcode(status)
+        for line in lines:
+            signalled = re.match(r"Command terminated by signal (\d+)", line)
+            if signalled:
+                rc = -int(signalled.group(1))
+        peak_kb = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+        return rc, peak_kb / 1024
 
 # The private /dev of a namespace case: device nodes (name, major, minor)
 # and the links that name a process's own descriptors.
@@ -78,14 +105,13 @@ class Case:
         """Runs `argv` to its end. `stdin` is bytes to feed (b"" for an
         empty stream), an open file or descriptor, or None to inherit;
         `stdout`/`stderr` None to capture, else a file or descriptor to hand
-        over. The peak memory is the child's own, from wait4; Linux counts
-        in it the runner's memory at the fork too, so a case lets go of its
-        large data before it runs a program."""
+        over. The peak memory is the program's own, as GNU time reports it."""
         full_env = dict(os.environ)
         full_env.update(env or {})
         feed = stdin if isinstance(stdin, (bytes, bytearray)) else None
+        measured = _Measured(argv)
         process = subprocess.Popen(
-            argv, stdin=subprocess.PIPE if feed is not None else stdin,
+            measured.argv, stdin=subprocess.PIPE if feed is not None else stdin,
             stdout=subprocess.PIPE if stdout is None else stdout,
             stderr=subprocess.PIPE if stderr is None else stderr,
             env=full_env, pass_fds=pass_fds, cwd=cwd, start_new_session=True)
@@ -116,14 +142,14 @@ class Case:
         timer = threading.Timer(timeout, lambda: os.killpg(process.pid, 9))
         timer.start()
         try:
-            _, status, usage = os.wait4(process.pid, 0)
+            _, status, _ = os.wait4(process.pid, 0)
         finally:
             timer.cancel()
         for thread in threads:
             thread.join()
-        process.returncode = os.waitstatus_to_exitcode(status)
+        process.returncode, peak_mb = measured.result(status)
         ran = Ran(list(argv), process.returncode, captured.get("stdout", b""),
-                  captured.get("stderr", b""), usage.ru_maxrss / 1024)
+                  captured.get("stderr", b""), peak_mb)
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")
@@ -177,8 +203,9 @@ class Case:
         full_env = dict(os.environ)
         full_env.update(env or {})
         master, slave = os.openpty()
+        measured = _Measured(argv)
         process = subprocess.Popen(
-            argv, stdin=slave, stderr=slave,
+            measured.argv, stdin=slave, stderr=slave,
             stdout=subprocess.PIPE if stdout is None else stdout,
             env=full_env, start_new_session=True)
         os.close(slave)
@@ -227,14 +254,14 @@ class Case:
                 for start in range(0, len(typed), 1024):
                     os.write(master, typed[start:start + 1024])
                     time.sleep(0.01)
-            _, status, usage = os.wait4(process.pid, 0)
+            _, status, _ = os.wait4(process.pid, 0)
         finally:
             timer.cancel()
         for thread in threads:
             thread.join(10)
         os.close(master)
-        ran = Ran(list(argv), os.waitstatus_to_exitcode(status), captured.get("stdout", b""),
-                  bytes(screen), usage.ru_maxrss / 1024)
+        rc, peak_mb = measured.result(status)
+        ran = Ran(list(argv), rc, captured.get("stdout", b""), bytes(screen), peak_mb)
         if failure:
             raise CaseFailed(failure + "\n" + ran.text())
         if ran.peak_mb > self.ceiling_mb:

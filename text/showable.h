@@ -11,9 +11,15 @@ namespace mc {
 // "\\", so the text stays unambiguous.
 std::string ShowableUtf8(std::string_view ansi);
 
-// UTF-8 with its control characters (C0 and DEL) written as \xNN and a
-// backslash as "\\": text from outside that is echoed to a terminal.
+// Text from outside (any bytes, UTF-8 mostly) made fit to echo to a
+// terminal and to put into JSON: its control characters (C0, DEL, and the
+// C1 controls U+0080 to U+009F, ESC among the first) and the bytes that are
+// no UTF-8 written as \xNN (each byte), and a backslash as "\\".
 std::string EscapeControlCharacters(std::string_view utf8);
+
+// The bytes in lower-case hexadecimal, two digits a byte: the exact bytes
+// beside a text shown with \xNN (the JSON output's "..._hex").
+std::string HexOfBytes(std::string_view bytes);
 
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);

@@ -19,6 +19,12 @@ constexpr std::size_t kMostReadings = 16;
 
 bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// Of two readings of the same text: fewer codes that are not whole, then
+// more codes.
+bool Better(int broken, std::size_t codes, int otherBroken, std::size_t otherCodes) {
+  return broken != otherBroken ? broken < otherBroken : codes > otherCodes;
+}
+
 }  // namespace
 
 CodeScan::CodeScan() : register_(MachineCodeKey), firstControl_(kNone), lastFault_(kNone) {}
@@ -184,12 +190,12 @@ void CodeStream::AddToken(std::string_view token) {
   pending_ += token;
   std::vector<Reading> next;
   for (Reading& reading : readings_) {
-    if (reading.current.Whole()) {
-      Reading split{reading.ends, begin, CodeScan()};
-      split.ends.push_back(begin);
-      split.current.Add(token);
-      if (split.current.Plausible()) next.push_back(std::move(split));
-    }
+    // The white space between two codes, even where the one before is
+    // not whole (cut short): the next may be whole all the same.
+    Reading split{reading.ends, begin, CodeScan(), reading.Broken()};
+    split.ends.push_back(begin);
+    split.current.Add(token);
+    if (split.current.Plausible()) next.push_back(std::move(split));
     reading.current.Add(token);
     if (reading.current.Plausible()) next.push_back(std::move(reading));
   }
@@ -213,17 +219,18 @@ void CodeStream::AddToken(std::string_view token) {
     return;
   }
   // Readings whose current code begins at the same place go on alike: the
-  // one with more codes before it is kept (the white space between whole
-  // codes separates them).
+  // one with fewer broken codes before it, then with more codes (the white
+  // space between whole codes separates them), is kept.
   std::vector<Reading> kept;
   for (Reading& reading : next) {
     const auto same = std::find_if(kept.begin(), kept.end(),
                                    [&](const Reading& k) { return k.begin == reading.begin; });
     if (same == kept.end()) {
       if (kept.size() < kMostReadings) kept.push_back(std::move(reading));
-    } else if (same->ends.size() < reading.ends.size()) {
+    } else if (Better(reading.broken, reading.ends.size(), same->broken, same->ends.size())) {
       *same = std::move(reading);
-    } else if (same->ends.size() == reading.ends.size() && same->ends != reading.ends) {
+    } else if (!Better(same->broken, same->ends.size(), reading.broken, reading.ends.size()) &&
+               same->ends != reading.ends) {
       ambiguous_ = true;
     }
   }
@@ -255,15 +262,13 @@ void CodeStream::Settle() {
     readings_.clear();
     return;
   }
-  // The reading whose last code is whole too, with the most codes; failing
-  // that, the one with the most whole codes, its last one handed on as it
-  // is (the decoder says what is wrong with it).
+  // The reading with the fewest codes that are not whole, then with the
+  // most codes; the broken ones are handed on as they are (the decoder
+  // says what is wrong with them).
   const Reading* best = nullptr;
   bool tie = false;
   auto better = [](const Reading& a, const Reading& b) {
-    const bool aWhole = a.current.Whole(), bWhole = b.current.Whole();
-    if (aWhole != bWhole) return aWhole;
-    return a.ends.size() > b.ends.size();
+    return Better(a.Broken(), a.ends.size(), b.Broken(), b.ends.size());
   };
   for (const Reading& reading : readings_) {
     if (best == nullptr || better(reading, *best)) {

@@ -81,6 +81,9 @@ class CodeStream {
     std::vector<std::size_t> ends;  // where each complete code ends in pending_
     std::size_t begin;              // where the current one begins
     CodeScan current;
+    int broken = 0;                 // complete codes that are not whole
+    // Codes this reading holds that no copy of the tool wrote whole.
+    int Broken() const { return broken + (current.Whole() ? 0 : 1); }
   };
 
   void AddByte(char c);

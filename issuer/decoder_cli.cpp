@@ -60,7 +60,7 @@ constexpr std::string_view kHelp =
     "  3   a code decoded, but its name could not have come from the tool (cut\n"
     "      short? half a character, no character of code page 936, a control\n"
     "      character, fewer than 5 bytes) / 用户名已损坏\n"
-    "  4   more than one reading fits; each is shown / 有多种读法\n"
+    "  4   more than one reading fits (standard error says which is shown) / 有多种读法\n"
     "  11  standard output could not be written / 无法写入标准输出\n"
     "  15  out of memory / 内存不足\n";
 

@@ -191,9 +191,12 @@ def non_blocking_standard_input_is_waited_for(c):
     fcntl.fcntl(read_end, fcntl.F_SETFL, flags | os.O_NONBLOCK)
     process = c.spawn([c.programs["decoder"]], stdin=read_end)
     os.close(read_end)
-    os.write(write_end, a + b"\n")
-    time.sleep(0.5)
-    os.write(write_end, b + b"\n")
+    try:
+        os.write(write_end, a + b"\n")
+        time.sleep(0.5)
+        os.write(write_end, b + b"\n")
+    except BrokenPipeError:
+        pass  # the decoder took the empty pipe for the end: the checks below say so
     os.close(write_end)
     ran = c.finish(process)
     c.expect(ran, 0)

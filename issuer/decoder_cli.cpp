@@ -285,6 +285,7 @@ class Output {
 
   void PictureError(const std::string& picture, const std::string& error) {
     exitCode_ = Worse(exitCode_, kDecoderMalformed);
+    pictureFailed_ = true;
     err_ << "machinecode-decode: " << EscapeControlCharacters(picture) << ": " << error << "\n";
     if (json_ && !keep_) {
       Json element = Json::object();
@@ -304,6 +305,7 @@ class Output {
   // codes than it compares.
   bool Stopped() const { return failed_ || (keep_ && kept_.size() > 2); }
   bool Failed() const { return failed_; }
+  bool PictureFailed() const { return pictureFailed_; }
   std::size_t Count() const { return count_; }
   int ExitCode() const { return failed_ ? kDecoderOutputFailed : exitCode_; }
   const std::vector<CodeRecord>& Kept() const { return kept_; }
@@ -324,7 +326,7 @@ class Output {
   std::ostream& err_;
   std::size_t count_ = 0, printed_ = 0;
   int exitCode_ = kDecoderSuccess;
-  bool failed_ = false;
+  bool failed_ = false, pictureFailed_ = false;
   std::vector<CodeRecord> kept_;
 };
 
@@ -498,8 +500,10 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
   }
   if (diff) {
     if (output.Failed()) return kDecoderOutputFailed;
-    if (output.Count() < 2 && output.ExitCode() == kDecoderMalformed) {
-      return kDecoderMalformed;  // a picture could not be read: said above
+    if (output.Count() < 2 && output.PictureFailed()) {
+      // A picture could not be read (said above): no second code to compare.
+      if (json) out << Json{{"error", "a picture could not be read"}}.dump() << "\n";
+      return Finish(kDecoderMalformed, out, err);
     }
     if (output.Count() != 2) {
       err << "machinecode-decode: --diff compares two codes, "

@@ -3,6 +3,7 @@
 // Written once against DialogToolkit.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,12 @@ class Tfrm_getuserinfo {
  public:
   static constexpr int kHintHidePauseMs = 30000;
   static constexpr std::size_t kMinimumNameBytes = 5;
+  // The longest name, in code page 936 after trimming, on every road: 1 MiB
+  // gives a machine code of about 1.4 million characters.
+  static constexpr std::size_t kMaximumNameBytes = std::size_t{1} << 20;
+  // The most UTF-8 such a name takes: 3 bytes for a Chinese character's 2.
+  // Past it a name is refused before it is converted.
+  static constexpr std::size_t kMaximumNameUtf8Bytes = kMaximumNameBytes / 2 * 3;
 
   // `sources`: the machine the identifier is read from.
   Tfrm_getuserinfo(DialogToolkit& toolkit, MachineIdSources& sources);
@@ -43,8 +50,12 @@ class Tfrm_getuserinfo {
   void Label1DblClick();
 
  private:
-  // The name in the ANSI code page, trimmed; nullopt after telling the user
-  // why it cannot be taken, with the outcome in `refused`.
+  // The name in the ANSI code page, without a UTF-8 byte order mark at its
+  // start, trimmed; nullopt after telling the user why it cannot be taken,
+  // with the outcome in `refused`. Refused in this order: too long, made
+  // only of characters that show nothing, not encodable, too long in the
+  // code page, a control character inside (the length is checked last by
+  // btn_okClick).
   std::optional<std::string> ReadTrimmedName(OkOutcome& refused);
 
   DialogToolkit& toolkit_;

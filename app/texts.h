@@ -86,6 +86,25 @@ inline std::string ProcessorOutOfReach(std::string_view detail) {
          "）。请在允许使用处理器 0 的环境中重新运行本程序（例如在容器之外，或放宽服务的"
          "处理器限制）。";
 }
+// No disk and no network adapter in sight (a chroot, a container without
+// the machine's /sys): a code would rest on the processor alone, the same
+// on every computer with that processor.
+inline std::string MachineNotVisible(std::string_view detail) {
+  return "无法读取本机的硬件标识：本程序看不到本机的硬盘和网卡（" + std::string(detail) +
+         "）。在容器或 chroot 中运行时看不到本机的设备（/sys），这样生成的机器码只取决于处理器，"
+         "与所有同型号处理器的电脑相同。请直接在本机上（容器和 chroot 之外）重新运行本程序。";
+}
+// A name of spaces and characters that show nothing: refused as too short,
+// naming one of them, since the user may not see that the box holds them.
+inline std::string NameShowsNothing(std::string_view characterLabel) {
+  return std::string(kNameTooShort) + "用户名只含有不显示的字符（如 " +
+         std::string(characterLabel) + "），请输入可见的字符！";
+}
+// A name longer than the limit, which is counted in code page 936 bytes.
+inline std::string NameTooLong(std::size_t limitBytes) {
+  return "用户名太长：去掉首尾空格后最多 " + std::to_string(limitBytes) +
+         " 个字节（汉字算2个），请缩短用户名！";
+}
 inline std::string NameNotReadable(std::string_view detail) {
   return "无法读取用户名：" + std::string(detail);
 }

@@ -6,7 +6,7 @@
 // arguments. Picture files land in a scratch folder (a '/' in an argument
 // becomes '_'), emptied after each run.
 //  - the exit code is one of the documented ones;
-//  - without a terminal, a refusal prints nothing on standard output;
+//  - a refusal prints nothing on standard output, at a terminal too;
 //  - a code printed decodes to one of the machine's two identifiers, one
 //    whose sources were there, and to a name of 5 bytes or more, trimmed,
 //    without control characters.
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +58,10 @@ bool PrintsNothingOnRefusal(int exitCode) {
     case mc::kExitNameNotEncodable:
     case mc::kExitRightsMissing:
     case mc::kExitProcessorOutOfReach:
-    case mc::kExitNameHasControlCharacter: return true;
+    case mc::kExitNameHasControlCharacter:
+    case mc::kExitMachineNotVisible:
+    case mc::kExitNameTooLong:
+    case mc::kExitInputEnded: return true;
   }
   return false;
 }
@@ -115,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   const int exitCode = mc::RunMachineCodeCli(args, in, out, err, terminal, machine);
 
-  FUZZ_CHECK(exitCode >= mc::kExitSuccess && exitCode <= mc::kExitPictureNotWritten);
-  if (!terminal && PrintsNothingOnRefusal(exitCode)) FUZZ_CHECK(out.str().empty());
+  FUZZ_CHECK(exitCode >= 0 && exitCode < static_cast<int>(std::size(mc::kEndings)));
+  if (PrintsNothingOnRefusal(exitCode)) FUZZ_CHECK(out.str().empty());
   const bool codeMade = exitCode == mc::kExitSuccess || exitCode == mc::kExitQrCodeFailed ||
                         exitCode == mc::kExitPictureNotWritten;
   const std::string firstLine = out.str().substr(0, out.str().find('\n'));

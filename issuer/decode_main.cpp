@@ -10,19 +10,37 @@
 #endif
 
 #include "issuer/decoder_cli.h"
-#include "issuer/standard_input.h"
+#include "text/codepage.h"
+#include "text/standard_streams.h"
+
+namespace {
+
+// --json is UTF-8 whatever the locale; after "--" come codes only.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
-#endif
   try {
-    const std::unique_ptr<std::streambuf> input = mc::StandardInputBuffer();
-    std::istream in(input ? input.get() : std::cin.rdbuf());
-    return mc::RunMachineCodeDecode(std::vector<std::string>(argv + 1, argv + argc), in,
-                                    std::cout, std::cerr);
+    mc::StandardStreams streams("machinecode-decode",
+                                {mc::kDecoderOutputFailed, mc::kDecoderOutOfResources});
+#if defined(_WIN32)
+    SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
+#endif
+    const std::vector<std::string> args = streams.Arguments(argc, argv);
+    if (AsksForJson(args)) streams.KeepOutputUtf8();
+    return streams.Finish(mc::RunMachineCodeDecode(args, streams.in(), streams.out(), streams.err()));
   } catch (const std::bad_alloc&) {
-    std::cerr << "machinecode-decode: out of memory\n";
-    return mc::kDecoderOutOfMemory;
+    return mc::ReportOutOfResources("machinecode-decode", "out of memory", "",
+                                    mc::kDecoderOutOfResources);
+  } catch (const mc::ConverterUnavailable& e) {
+    return mc::ReportOutOfResources("machinecode-decode", "the code page converter cannot be used",
+                                    e.what(), mc::kDecoderOutOfResources);
   }
 }

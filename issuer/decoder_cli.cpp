@@ -61,8 +61,8 @@ constexpr std::string_view kHelp =
     "      short? half a character, no character of code page 936, a control\n"
     "      character, fewer than 5 bytes) / 用户名已损坏\n"
     "  4   more than one reading fits (standard error says which is shown) / 有多种读法\n"
-    "  11  standard output could not be written / 无法写入标准输出\n"
-    "  15  out of memory / 内存不足\n";
+    "  11  standard output or standard error could not be written / 无法写入标准输出或标准错误\n"
+    "  15  out of memory, or the code page converter cannot be used / 内存不足或无法转换代码页\n";
 
 // The exit code of a run where `a` and `b` both happened.
 int Worse(int a, int b) {

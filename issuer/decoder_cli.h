@@ -16,8 +16,8 @@ enum DecoderExitCode : int {
   kDecoderUsage = 2,
   kDecoderDamaged = 3,    // a code decoded, but its name shows damage (cut short?)
   kDecoderAmbiguous = 4,  // more than one reading fits
-  kDecoderOutputFailed = 11,  // standard output could not be written
-  kDecoderOutOfMemory = 15,
+  kDecoderOutputFailed = 11,    // standard output or standard error could not be written
+  kDecoderOutOfResources = 15,  // out of memory, or the code page converter cannot be used
 };
 
 // Runs machinecode-decode with `args` (program name excluded). Codes come

@@ -39,19 +39,40 @@ mc_status Fail(mc_status status, std::string message) {
   return status;
 }
 
-// `text` into the caller's buffer, as much as fits, always terminated.
-mc_status Put(std::string_view text, char* out, size_t size, size_t* needed) {
-  if (out == nullptr && size > 0) return Fail(MC_INVALID_ARGUMENT, "a NULL buffer with a size");
+// What putting a text into a caller's buffer came to: MC_OK, or a failing
+// status with the message that names the buffer.
+struct Placed {
+  mc_status status = MC_OK;
+  std::string message;
+};
+
+// `text` into the caller's buffer for the `what` ("identifier", "name",
+// ...), as much as fits, always terminated.
+Placed Place(std::string_view what, std::string_view text, char* out, size_t size,
+             size_t* needed) {
+  const std::string buffer = "the " + std::string(what) + " buffer";
+  if (out == nullptr && size > 0) {
+    return {MC_INVALID_ARGUMENT,
+            buffer + " is NULL with a size of " + std::to_string(size) + " bytes"};
+  }
   if (needed != nullptr) *needed = text.size() + 1;
-  if (size == 0) return MC_BUFFER_TOO_SMALL;  // a call that asks for the size
+  const std::string wanted = std::to_string(text.size() + 1) + " bytes are needed";
+  if (size == 0) return {MC_BUFFER_TOO_SMALL, buffer + " has no room (size 0): " + wanted};
   const size_t copied = text.size() < size ? text.size() : size - 1;
   std::memcpy(out, text.data(), copied);
   out[copied] = '\0';
   if (copied < text.size()) {
-    return Fail(MC_BUFFER_TOO_SMALL, "the buffer holds " + std::to_string(size) + " bytes, " +
-                                         std::to_string(text.size() + 1) + " are needed");
+    return {MC_BUFFER_TOO_SMALL,
+            buffer + " holds " + std::to_string(size) + " bytes, " + wanted};
   }
-  return MC_OK;
+  return {};
+}
+
+mc_status Put(std::string_view what, std::string_view text, char* out, size_t size,
+              size_t* needed) {
+  Placed placed = Place(what, text, out, size, needed);
+  if (placed.status == MC_OK) return MC_OK;
+  return Fail(placed.status, std::move(placed.message));
 }
 
 // Runs `body`, turning whatever escapes it into a status.
@@ -160,8 +181,10 @@ const char* mc_status_text(mc_status status) {
 mc_status mc_last_message(char* text, size_t size, size_t* needed) {
   // Not Guarded: that would clear the message it is asked for.
   try {
+    // The message stays as it is, whatever this call comes to: a size
+    // query and the call that follows it must read the same one.
     const std::string message = lastMessage;
-    return Put(message, text, size, needed);
+    return Place("message", message, text, size, needed).status;
   } catch (...) {
     return MC_INTERNAL_ERROR;
   }
@@ -170,16 +193,17 @@ mc_status mc_last_message(char* text, size_t size, size_t* needed) {
 mc_status mc_primary_identifier(char* identifier, size_t size, size_t* needed) {
   return Guarded([&] {
     const std::lock_guard<std::mutex> lock(MachineLock());
-    return Put(mc::ShowableUtf8(mc::GetPrimaryMachineId(mc::SystemMachineIdSources())), identifier,
-               size, needed);
+    return Put("identifier", mc::ShowableUtf8(mc::GetPrimaryMachineId(mc::SystemMachineIdSources())),
+               identifier, size, needed);
   });
 }
 
 mc_status mc_secondary_identifier(char* identifier, size_t size, size_t* needed) {
   return Guarded([&] {
     const std::lock_guard<std::mutex> lock(MachineLock());
-    return Put(mc::ShowableUtf8(mc::GetSecondaryMachineId(mc::SystemMachineIdSources())), identifier,
-               size, needed);
+    return Put("identifier",
+               mc::ShowableUtf8(mc::GetSecondaryMachineId(mc::SystemMachineIdSources())),
+               identifier, size, needed);
   });
 }
 
@@ -187,13 +211,16 @@ mc_status mc_dialog_identifier(int special, char* identifier, size_t size, size_
   return Guarded([&] {
     const std::lock_guard<std::mutex> lock(MachineLock());
     const mc::ChosenMachineId chosen = mc::ChooseMachineId(mc::SystemMachineIdSources(), special != 0);
+    if (!chosen.shortfall.machine.empty()) {
+      return Fail(MC_MACHINE_NOT_VISIBLE, mc::texts::MachineNotVisible(chosen.shortfall.machine));
+    }
     if (!chosen.shortfall.rights.empty()) {
       return Fail(MC_RIGHTS_MISSING, mc::texts::RightsMissing(chosen.shortfall.rights));
     }
     if (!chosen.shortfall.processor.empty()) {
       return Fail(MC_PROCESSOR_OUT_OF_REACH, mc::texts::ProcessorOutOfReach(chosen.shortfall.processor));
     }
-    return Put(mc::ShowableUtf8(chosen.Id()), identifier, size, needed);
+    return Put("identifier", mc::ShowableUtf8(chosen.Id()), identifier, size, needed);
   });
 }
 
@@ -207,8 +234,10 @@ mc_status mc_machine_code(const char* name, int special, char* code, size_t size
     form.FormCreate();
     toolkit.SetText(mc::Control::edit_name, name);
     const mc_status status = StatusOf(form.btn_okClick());
-    if (status != MC_OK) return Fail(status, toolkit.refusal);
-    return Put(toolkit.GetText(mc::Control::edt), code, size, needed);
+    if (status != MC_OK) {
+      return Fail(status, toolkit.refusal.empty() ? mc_status_text(status) : toolkit.refusal);
+    }
+    return Put("code", toolkit.GetText(mc::Control::edt), code, size, needed);
   });
 }
 
@@ -222,10 +251,14 @@ mc_status mc_decode(const char* code, char* identifier, size_t identifier_size,
     } catch (const mc::MachineCodeFormatError& e) {
       return Fail(MC_MALFORMED_CODE, e.what());
     }
-    const mc_status first = Put(mc::ShowableUtf8(decoded.identifier), identifier, identifier_size,
-                                identifier_needed);
-    const mc_status second = Put(mc::ShowableUtf8(decoded.name), name, name_size, name_needed);
-    return first != MC_OK ? first : second;
+    // Both buffers are filled and both sizes set; the status is the first
+    // buffer's that failed, and so is the message.
+    Placed first = Place("identifier", mc::ShowableUtf8(decoded.identifier), identifier,
+                         identifier_size, identifier_needed);
+    Placed second = Place("name", mc::ShowableUtf8(decoded.name), name, name_size, name_needed);
+    Placed& failed = first.status != MC_OK ? first : second;
+    if (failed.status == MC_OK) return MC_OK;
+    return Fail(failed.status, std::move(failed.message));
   });
 }
 

@@ -69,7 +69,11 @@ MC_API const char* mc_status_text(mc_status status);
 
 /* The message that the last failing call on this thread gave, with its
  * details (the character that cannot be encoded, the device that needs
- * rights, the position of a stray character in a code). */
+ * rights, the position of a stray character in a code, the buffer that is
+ * too small). Every other function that returns a status other than MC_OK
+ * leaves a message for its status, and one that succeeds leaves an empty
+ * one; this one leaves the message as it is, whatever it returns, so that
+ * a size query and the call after it read the same message. */
 MC_API mc_status mc_last_message(char* text, size_t size, size_t* needed);
 
 /* The machine identifiers of this machine, as composed (code page 936
@@ -78,8 +82,8 @@ MC_API mc_status mc_primary_identifier(char* identifier, size_t size, size_t* ne
 MC_API mc_status mc_secondary_identifier(char* identifier, size_t size, size_t* needed);
 /* The one the tool's dialog would make the code from: the primary, or the
  * secondary when it is too short or `special` (the check box 特殊处理) is
- * non-zero. MC_RIGHTS_MISSING or MC_PROCESSOR_OUT_OF_REACH where the tool
- * would refuse to make a code. */
+ * non-zero. MC_MACHINE_NOT_VISIBLE, MC_RIGHTS_MISSING or
+ * MC_PROCESSOR_OUT_OF_REACH where the tool would refuse to make a code. */
 MC_API mc_status mc_dialog_identifier(int special, char* identifier, size_t size, size_t* needed);
 
 /* The machine code for `name` on this machine, by the tool's own road and
@@ -88,7 +92,10 @@ MC_API mc_status mc_machine_code(const char* name, int special, char* code, size
                                  size_t* needed);
 
 /* A machine code read back: the identifier and the name it holds (split
- * at the first "#*"). White space around and inside the code is ignored. */
+ * at the first "#*"). White space around and inside the code is ignored.
+ * Both buffers are written and both sizes set; where one fails, the status
+ * and the message are those of the first that failed (the identifier's,
+ * then the name's). */
 MC_API mc_status mc_decode(const char* code, char* identifier, size_t identifier_size,
                            size_t* identifier_needed, char* name, size_t name_size,
                            size_t* name_needed);

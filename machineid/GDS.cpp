@@ -60,6 +60,10 @@ ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special) {
     chosen.secondary = GetSecondaryMachineId(sources);
     chosen.shortfall.Add(sources.TakeShortfall());
   }
+  // Whichever identifier is chosen: without a disk and an adapter in sight
+  // both would rest on the processor alone.
+  chosen.primaryShortfall.machine = sources.MachineOutOfSight();
+  chosen.shortfall.machine = chosen.primaryShortfall.machine;
   return chosen;
 }
 

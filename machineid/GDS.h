@@ -38,8 +38,9 @@ bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength);
 struct ChosenMachineId {
   std::string primary;
   std::optional<std::string> secondary;
-  // What the chosen identifier rests on and could not be read here; the
-  // dialog makes no code when it is not empty.
+  // What the chosen identifier rests on and could not be read here, and
+  // whether the machine is in sight at all; the dialog makes no code when
+  // it is not empty.
   SourceShortfall shortfall;
   // What the primary could not read, also where it was not the one used.
   SourceShortfall primaryShortfall;

@@ -69,6 +69,11 @@ std::string PhysicalDrivePath(std::uint16_t driveIndex) {
   return driveIndex == 0 ? "\\\\.\\PhysicalDrive0" : "\\\\.\\PhysicalDrive1";
 }
 
+bool DriveIsThere(DeviceSeam& device, std::uint16_t driveIndex) {
+  const OpenDrive drive(device, driveIndex);
+  return drive.IsOpen() || device.LastFailure() != DeviceFailure::kNoDevice;
+}
+
 void SwapBytePairs(std::uint8_t* buffer, std::size_t length) {
   for (std::size_t i = 0; i < length / 2; ++i) std::swap(buffer[2 * i], buffer[2 * i + 1]);
 }

@@ -22,6 +22,11 @@ struct DriveQuerySeams {
 // "\\.\PhysicalDrive0" for index 0, "\\.\PhysicalDrive1" for any other.
 std::string PhysicalDrivePath(std::uint16_t driveIndex);
 
+// Whether physical drive `driveIndex` is there: it opens as the queries
+// open it, or refuses for another reason than that there is no such drive
+// (missing rights among them). Nothing is asked of it.
+bool DriveIsThere(DeviceSeam& device, std::uint16_t driveIndex);
+
 // Swaps the bytes of each of the first length / 2 pairs; an odd last byte
 // stays.
 void SwapBytePairs(std::uint8_t* buffer, std::size_t length);

@@ -122,6 +122,7 @@ class AskedSources final : public MachineIdSources {
   }
   std::string ReadFirstProcessorId() override { return inner_.ReadFirstProcessorId(); }
   SourceShortfall TakeShortfall() override { return inner_.TakeShortfall(); }
+  std::string MachineOutOfSight() override { return inner_.MachineOutOfSight(); }
 
  private:
   MachineIdSources& inner_;

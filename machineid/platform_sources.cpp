@@ -47,6 +47,16 @@ std::string PlatformMachineIdSources::ReadAdapterAddress() {
   return ip.Mac_Address();
 }
 
+std::string PlatformMachineIdSources::MachineOutOfSight() {
+  // The 9x family's drive query goes to the ports, which always answer.
+  if (platformFamily_ != kPlatformWin32NT) return {};
+  if (DriveIsThere(platform_.device, 0)) return {};
+  const std::string noDrive = platform_.device.LastFailureDetail();
+  if (!ReadAdapterAddress().empty()) return {};
+  return "no physical drive 0 (" + (noDrive.empty() ? "no such drive" : noDrive) +
+         ") and no network adapter backed by a device (the UUID generator gives no adapter's address)";
+}
+
 std::string PlatformMachineIdSources::ReadFirstProcessorId() {
   const TCnCpuId cpu(platform_.processors);
   if (cpu.FirstProcessorOutOfReach() && shortfall_.processor.empty()) {

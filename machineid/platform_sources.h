@@ -24,6 +24,10 @@ class PlatformMachineIdSources final : public MachineIdSources {
   std::string ReadAdapterAddress() override;
   std::string ReadFirstProcessorId() override;
   SourceShortfall TakeShortfall() override;
+  // Drive 0 is not there, and the adapter-address query finds no adapter:
+  // each system's backend says so in its own terms (on Linux, the disks and
+  // adapters backed by a device that it lists from /sys).
+  std::string MachineOutOfSight() override;
 
  private:
   void NoteRights();

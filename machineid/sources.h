@@ -22,12 +22,18 @@ struct DriveIdentity {
 struct SourceShortfall {
   std::string rights;     // a drive needs rights the process lacks (and how to get them)
   std::string processor;  // processor 0 is out of the process's reach (and why)
+  // The process sees no disk and no adapter of the machine (what was looked
+  // for, and where): a chroot or container without the machine's devices,
+  // where every identifier would rest on the processor alone, shared by
+  // every machine with that processor.
+  std::string machine;
 
-  bool Empty() const { return rights.empty() && processor.empty(); }
+  bool Empty() const { return rights.empty() && processor.empty() && machine.empty(); }
   // Takes from `later` what this one does not have yet.
   void Add(const SourceShortfall& later) {
     if (rights.empty()) rights = later.rights;
     if (processor.empty()) processor = later.processor;
+    if (machine.empty()) machine = later.machine;
   }
 };
 
@@ -48,6 +54,10 @@ class MachineIdSources {
 
   // What the queries asked since the last call could not read from here.
   virtual SourceShortfall TakeShortfall() { return {}; }
+  // Empty when this process sees a disk or a network adapter of the
+  // machine; else what it looked for and where. A machine whose disks and
+  // adapters are seen but give no serial is seen.
+  virtual std::string MachineOutOfSight() { return {}; }
 };
 
 }  // namespace mc

@@ -35,6 +35,14 @@ class TextConversionError : public std::runtime_error {
   std::size_t offset_;
 };
 
+// The converter itself cannot be had: iconv finds no module for the code
+// page (no gconv folder), or memory runs out while it loads. Not a fault of
+// the text, so never taken for a refused name.
+class ConverterUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The code page's name as shown in messages, e.g. "936".
 std::string AnsiCodePageName();
 

@@ -1,68 +1,22 @@
 // Code page conversions through iconv. The ANSI code page here is 936, the
 // one the Windows program uses on Chinese systems (iconv's "CP936": GBK with
 // 0x80 as the euro sign).
-#include <errno.h>
-#include <iconv.h>
-
-#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "text/codepage.h"
 #include "text/codepage_detail.h"
+#include "text/iconv_linux.h"
 
 namespace mc {
 
 namespace {
 
 using namespace codepage_detail;
+using iconv_detail::DecodeOneUtf8;
+using iconv_detail::Iconv;
 
 constexpr const char* kAnsiCharset = "CP936";
-
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-  }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts all of `input`. Returns the number of input bytes consumed: the
-  // whole input, or the offset of the first sequence that cannot be
-  // converted (the output then holds everything before it).
-  std::size_t Convert(std::string_view input, std::string& output) {
-    output.clear();
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char chunk[1024];
-    for (;;) {
-      char* out = chunk;
-      std::size_t outLeft = sizeof chunk;
-      const std::size_t rc = iconv(cd_, inLeft ? &in : nullptr, &inLeft, &out, &outLeft);
-      output.append(chunk, static_cast<std::size_t>(out - chunk));
-      if (rc != static_cast<std::size_t>(-1)) {
-        if (inLeft == 0) return input.size();
-        continue;
-      }
-      if (errno == E2BIG) continue;
-      return input.size() - inLeft;  // EILSEQ, or EINVAL for a cut sequence
-    }
-  }
-
- private:
-  iconv_t cd_;
-};
-
-char32_t DecodeOneUtf8(std::string_view sequence) {
-  Iconv toUtf32("UTF-32LE", "UTF-8");
-  std::string utf32;
-  if (toUtf32.Convert(sequence, utf32) != sequence.size() || utf32.size() != 4) return 0;
-  const auto* b = reinterpret_cast<const unsigned char*>(utf32.data());
-  return static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-}
 
 // Names the first character of `utf8` that is no UTF-8, does not convert,
 // or does not come back from the code page as itself.

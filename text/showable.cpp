@@ -40,13 +40,13 @@ std::string EscapeControlCharacters(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     const std::size_t length = Utf8SequenceLength(utf8.substr(i));
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
     if (utf8[i] == '\\') {
       escaped += "\\\\";
-    } else if (length == 0 || byte < 0x20 || byte == 0x7F || c1) {
-      for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
-        escaped += HexEscape(static_cast<unsigned char>(utf8[i + k]));
-      }
+    } else if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      escaped += HexEscape(byte);  // a control, or a byte that is no UTF-8
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      // A C1 control (U+0080 to U+009F): terminals take some as commands.
+      escaped += "\\u{00" + HexDigits(static_cast<unsigned char>(utf8[i + 1]), 2) + "}";
     } else {
       escaped.append(utf8.substr(i, length));
     }

@@ -12,9 +12,9 @@ namespace mc {
 std::string ShowableUtf8(std::string_view ansi);
 
 // Text from outside (any bytes, UTF-8 mostly) made fit to echo to a
-// terminal and to put into JSON: its control characters (C0, DEL, and the
-// C1 controls U+0080 to U+009F, ESC among the first) and the bytes that are
-// no UTF-8 written as \xNN (each byte), and a backslash as "\\".
+// terminal and to put into JSON: its control characters written as \xNN
+// (C0 and DEL, ESC among them) or \u{XXXX} (C1, U+0080 to U+009F), the
+// bytes that are no UTF-8 as \xNN each, and a backslash as "\\".
 std::string EscapeControlCharacters(std::string_view utf8);
 
 // The bytes in lower-case hexadecimal, two digits a byte: the exact bytes

@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "app/cli/explain_report.h"
+#include "app/cli/output_file.h"
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/system.h"
+#include "text/showable.h"
 #include "version.h"
 
 namespace mc {
@@ -25,12 +27,15 @@ constexpr std::string_view kHelp =
     "为本机和注册名生成机器码。\n"
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
-    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节，汉字算2个）；\n"
-    "                     名字为 - 时从标准输入读取一行（UTF-8）\n"
+    "  -n, --name 名字    要注册的名字（去掉首尾空格后至少5个字节、最多1048576个字节，\n"
+    "                     汉字算2个）；名字为 - 时从标准输入读取一行（区域设置的字符集），\n"
+    "                     在终端中则先确认电脑再提示输入名字\n"
     "  -s, --special      特殊处理：改用第二种机器标识\n"
-    "      --qr           在终端中以二维码显示机器码\n"
+    "      --qr           在终端（标准错误）中以二维码显示机器码\n"
     "      --qr-png 文件  把机器码的二维码存为 PNG 图片\n"
     "      --qr-svg 文件  把机器码的二维码存为 SVG 图片\n"
+    "                     （两种图片：已有的文件整个替换并保留权限；链接、设备、FIFO\n"
+    "                     写入原处；不能是文件夹或标准输出）\n"
     "  -e, --explain      列出机器标识的各个来源及其取值或为空的原因（不生成机器码）\n"
     "      --check-stability [次数]\n"
     "                     在各个处理器上轮流读取各来源若干次（2 到 10000，默认20次）并比较，\n"
@@ -45,13 +50,20 @@ constexpr std::string_view kHelp =
     "Makes the machine code of this computer for the name to register.\n"
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
-    "  -n, --name NAME    the name to register (at least 5 bytes after trimming,\n"
+    "  -n, --name NAME    the name to register (5 to 1048576 bytes after trimming,\n"
     "                     a Chinese character counts 2); - reads it from the first\n"
-    "                     line of standard input (UTF-8)\n"
+    "                     line of standard input (in the locale's character set),\n"
+    "                     or at a terminal asks for the confirmation and then\n"
+    "                     prompts for the name\n"
     "  -s, --special      the check box 特殊处理: use the second form of identifier\n"
-    "      --qr           draw the machine code as a QR code in the terminal\n"
+    "      --qr           draw the machine code as a QR code on standard error (in\n"
+    "                     colour where it is a terminal, unless NO_COLOR is set or\n"
+    "                     TERM=dumb)\n"
     "      --qr-png FILE  write the QR code as a PNG picture\n"
     "      --qr-svg FILE  write the QR code as an SVG picture\n"
+    "                     (either picture: a file there is replaced whole, its mode\n"
+    "                     kept; a link, device or FIFO is written into; not a\n"
+    "                     folder, not standard output)\n"
     "  -e, --explain      show each source of the machine identifier with its value\n"
     "                     or why it is empty, and the rule used (makes no code)\n"
     "      --check-stability [N], --check-stability=N\n"
@@ -62,9 +74,11 @@ constexpr std::string_view kHelp =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
-    "With --yes and --name, or when standard input is not a terminal, only the\n"
-    "machine code and a newline go to standard output; messages go to standard\n"
-    "error. Otherwise the program asks at the terminal.\n"
+    "Standard output gets the machine code and a newline and nothing else, at a\n"
+    "terminal too: the questions, the QR code, the contacts and every message go\n"
+    "to standard error. Without --yes and --name the program asks at the\n"
+    "terminal; a name of 4095 bytes or more is cut by the terminal and refused\n"
+    "there: give it with --name - from a file. Ctrl+D at a question ends the run.\n"
     "\n"
     "退出码 / exit codes:\n";
 
@@ -78,7 +92,7 @@ struct Arguments {
   int readings = kDefaultStabilityReadings;
   bool json = false;
   bool qr = false;
-  std::string qrPng, qrSvg;
+  std::optional<std::string> qrPng, qrSvg;
   std::optional<std::string> name;
 };
 
@@ -121,7 +135,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
         if (!ParseReadings(count, parsed.readings)) {
           return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
                  " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
-                 ": " + count;
+                 ": " + EscapeControlCharacters(count);
         }
       }
     } else if (arg == "--qr") {
@@ -129,6 +143,9 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
       if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
       const std::string& value = args[++i];
+      if (arg != "--name" && arg != "-n" && value.empty()) {
+        return "选项 " + arg + " 需要一个文件名 / option " + arg + " needs a file name";
+      }
       if (arg == "--qr-png") {
         parsed.qrPng = value;
       } else if (arg == "--qr-svg") {
@@ -139,7 +156,7 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     } else if (arg.starts_with("--name=")) {
       parsed.name = arg.substr(7);
     } else {
-      return "未知参数 / unknown argument: " + arg;
+      return "未知参数 / unknown argument: " + EscapeControlCharacters(arg);
     }
   }
   // The reports make no code: what would make or show one has no place there.
@@ -148,10 +165,23 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
     return "--explain 与 --check-stability 只能选一个 / --explain and --check-stability "
            "exclude each other";
   }
-  if (report && (parsed.yes || parsed.name || parsed.qr || !parsed.qrPng.empty() ||
-                 !parsed.qrSvg.empty())) {
+  if (report && (parsed.yes || parsed.name || parsed.qr || parsed.qrPng || parsed.qrSvg)) {
     return "--explain、--check-stability 不生成机器码，不能与 --yes、--name、--qr 同用 / "
            "--explain and --check-stability make no code: they take no --yes, --name or --qr";
+  }
+  if (parsed.qrPng && parsed.qrPng == parsed.qrSvg) {
+    return "--qr-png 与 --qr-svg 不能是同一个文件 / --qr-png and --qr-svg name the same file: " +
+           *parsed.qrPng;
+  }
+  // Standard output holds the code: a picture there would corrupt it. "-"
+  // names it, as --name - names standard input.
+  for (const auto& [option, picture] :
+       {std::pair{"--qr-png", parsed.qrPng}, {"--qr-svg", parsed.qrSvg}}) {
+    if (picture && (*picture == "-" || ReachesStandardOutput(*picture))) {
+      return "图片不能写到标准输出，标准输出用于机器码 / the picture cannot go to standard "
+             "output, which holds the machine code: " +
+             std::string(option) + " " + *picture;
+    }
   }
   return {};
 }
@@ -167,14 +197,36 @@ std::string Help() {
   return help;
 }
 
-void PrintResultPanel(std::ostream& out, const std::string& code) {
-  out << code << "\n\n"
+// The result panel around the code: what to do with it on standard error,
+// the code itself on standard output, where it stays alone.
+void PrintResultPanel(std::ostream& out, std::ostream& err, const std::string& code) {
+  err << "\n"
       << texts::kLabel2 << ContactEmailAddress << "\n"
       << texts::Label4Caption() << "\n"
-      << texts::Label5Caption() << "\n\n"
-      << TerminalLines(texts::kLabel3) << "\n";
+      << texts::Label5Caption() << "\n"
+      << TerminalLines(texts::kLabel3) << "\n\n";
+  err.flush();
+  out << code << "\n";
+  out.flush();
 }
 
+// Where any picture failed, what became of each, so that none is taken
+// for written.
+int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, std::ostream& err) {
+  bool failed = false;
+  for (const TerminalToolkit::PictureResult& result : results) failed |= !result.error.empty();
+  if (!failed) return kExitSuccess;
+  for (const TerminalToolkit::PictureResult& result : results) {
+    if (result.error.empty()) {
+      err << "machinecode: 二维码图片已写入 / QR picture written: "
+          << EscapeControlCharacters(result.path) << "\n";
+    } else {
+      err << "machinecode: 二维码图片未能写入 / QR picture not written: "
+          << EscapeControlCharacters(result.error) << "\n";
+    }
+  }
+  return kExitPictureNotWritten;
+}
 
 }  // namespace
 
@@ -191,7 +243,8 @@ MachineAccess SystemMachineAccess() {
 }
 
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine) {
+                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine,
+                      bool qrColours) {
   Arguments parsed;
   if (const std::string error = Parse(args, parsed); !error.empty()) {
     err << "machinecode: " << error << "\n(machinecode --help)\n";
@@ -202,15 +255,29 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitSuccess;
   }
   // --name -: the name is the first line of standard input, as UTF-8, for
-  // names longer than an argument may be.
-  if (parsed.name && *parsed.name == "-") {
+  // names longer than an argument may be. At a terminal that is the prompt,
+  // after the confirmation, as without --name.
+  if (parsed.name && *parsed.name == "-" && stdinIsTerminal) {
+    parsed.name.reset();
+  } else if (parsed.name && *parsed.name == "-") {
     std::string line;
-    if (!std::getline(in, line)) {
-      err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
-      return kExitUsage;
+    switch (ReadBoundedLine(in, line, kNameLineLimit)) {
+      case LineEnd::InputEnded:
+        err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
+        return kExitUsage;
+      case LineEnd::TooLong:
+        // Whatever the line holds (NUL bytes from /dev/zero too): what
+        // follows its first bytes was never read.
+        err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit
+            << " 个字节，名字最多 " << Tfrm_getuserinfo::kMaximumNameBytes
+            << " 个字节 / --name -: the first line of standard input is longer than "
+            << kNameLineLimit << " bytes; a name takes at most "
+            << Tfrm_getuserinfo::kMaximumNameBytes << " bytes in code page 936\n";
+        return kExitNameTooLong;
+      case LineEnd::Line:
+        parsed.name = line;
+        break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    parsed.name = line;
   }
   if (parsed.version) {
     out << "machinecode " << MACHINECODE_VERSION << "\n";
@@ -223,6 +290,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     } else {
       PrintStability(report, out);
     }
+    if (!report.shortfall.machine.empty()) return kExitMachineNotVisible;
     if (!report.shortfall.rights.empty()) return kExitRightsMissing;
     if (!report.shortfall.processor.empty()) return kExitProcessorOutOfReach;
     return report.stable ? kExitSuccess : kExitUnstable;
@@ -246,12 +314,13 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     return kExitUsage;
   }
 
-  TerminalToolkit toolkit(in, out, err,
+  TerminalToolkit toolkit(in, err,
                           {.assumeYes = parsed.yes,
                            .interactive = interactive,
                            .qrOnTerminal = parsed.qr,
-                           .qrPngPath = parsed.qrPng,
-                           .qrSvgPath = parsed.qrSvg});
+                           .qrColours = qrColours,
+                           .qrPngPath = parsed.qrPng.value_or(""),
+                           .qrSvgPath = parsed.qrSvg.value_or("")});
   Tfrm_getuserinfo form(toolkit, machine.sources);
   form.FormCreate();
   if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
@@ -264,24 +333,30 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     outcome = form.btn_okClick();
     const bool nameRefused =
         outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable ||
-        outcome == OkOutcome::NameHasControlCharacter;
+        outcome == OkOutcome::NameHasControlCharacter || outcome == OkOutcome::NameTooLong;
     if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
   }
 
+  if (toolkit.InputEnded() && outcome != OkOutcome::CodeMade) {
+    err << "\nmachinecode: 输入已结束，问题没有得到回答 / standard input ended before the "
+           "question was answered (Ctrl+D)\n";
+    return kExitInputEnded;
+  }
   if (outcome != OkOutcome::CodeMade) return ExitCodeOf(outcome);
   const std::string code = toolkit.GetText(Control::edt);
   if (interactive) {
-    PrintResultPanel(out, code);
+    PrintResultPanel(out, err, code);
   } else {
     out << code << "\n";
   }
   // The QR button of the result panel, pressed for the user.
-  if (parsed.qr || !parsed.qrPng.empty() || !parsed.qrSvg.empty()) {
+  if (parsed.qr || parsed.qrPng || parsed.qrSvg) {
     form.Button1Click();
-    if (!toolkit.QrCodeError().empty()) {
-      err << "machinecode: " << toolkit.QrCodeError() << "\n";
-      return toolkit.QrCodeTooLong() ? kExitQrCodeFailed : kExitPictureNotWritten;
+    if (toolkit.QrCodeTooLong()) {
+      err << "machinecode: " << EscapeControlCharacters(toolkit.QrCodeError()) << "\n";
+      return kExitQrCodeFailed;
     }
+    return ReportPictures(toolkit.PictureResults(), err);
   }
   return kExitSuccess;
 }

@@ -25,8 +25,11 @@ struct MachineAccess {
 MachineAccess SystemMachineAccess();
 
 // Runs machinecode with `args` (program name excluded). Interactive when
-// standard input is a terminal and something is left to ask.
+// standard input is a terminal and something is left to ask; `out` gets
+// the code alone, `err` the prompts, the result panel and the messages.
+// `qrColours`: --qr's picture on `err` may have colour escapes.
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine);
+                      std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine,
+                      bool qrColours = false);
 
 }  // namespace mc

@@ -84,6 +84,9 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
       << "identifier used: the " << (explanation.secondaryChosen ? "secondary" : "primary")
       << ", because " << ChoiceReason(explanation, special) << "\n";
   const SourceShortfall& shortfall = explanation.shortfall;
+  if (!shortfall.machine.empty()) {
+    out << "machine not visible, no machine code is made: " << shortfall.machine << "\n";
+  }
   if (!shortfall.rights.empty()) {
     out << "rights missing, no machine code is made: " << shortfall.rights << "\n";
   } else if (!explanation.primaryShortfall.rights.empty()) {
@@ -123,6 +126,7 @@ void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream&
        ShowableUtf8(explanation.secondaryChosen ? explanation.secondary : explanation.primary)},
       {"rights_missing", Nullable(rights)},
       {"processor_out_of_reach", Nullable(shortfall.processor)},
+      {"machine_not_visible", Nullable(shortfall.machine)},
       {"makes_code", shortfall.Empty()},
   };
   PrintReport(report, out);
@@ -217,6 +221,7 @@ void PrintStabilityJson(const StabilityReport& report, std::ostream& out) {
       {"choice_changed", report.choiceChanged},
       {"rights_missing", Nullable(report.shortfall.rights)},
       {"processor_out_of_reach", Nullable(report.shortfall.processor)},
+      {"machine_not_visible", Nullable(report.shortfall.machine)},
       {"stable", report.stable},
       {"verdict", report.verdict},
   };

@@ -1,5 +1,7 @@
-// machinecode's entry point: the arguments and standard streams as UTF-8.
+// machinecode's entry point: the arguments and standard streams as UTF-8,
+// checked at the end, and the last word when memory or the converter fails.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,28 @@
 #include <unistd.h>
 #endif
 
+#include "app/cli/colours.h"
 #include "app/cli/command_line.h"
+#include "text/codepage.h"
+#include "text/standard_streams.h"
 
 namespace {
+
+constexpr mc::StreamExitCodes kStreamExitCodes = {mc::kExitOutputFailed,
+                                                  mc::kExitOutOfResources};
+
+// --json asks for UTF-8 on standard output whatever the locale; the values
+// of the options that take one are no option.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-n" || args[i] == "--name" || args[i] == "--qr-png" || args[i] == "--qr-svg") {
+      ++i;
+    } else if (args[i] == "--json") {
+      return true;
+    }
+  }
+  return false;
+}
 
 #if defined(_WIN32)
 // The command line as UTF-8: argv would be in the ANSI code page, which
@@ -37,9 +58,7 @@ std::vector<std::string> Arguments() {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(mc::StandardStreams& streams, int argc, char** argv) {
 #if defined(_WIN32)
   (void)argc;
   (void)argv;
@@ -52,14 +71,33 @@ int main(int argc, char** argv) {
   mc::win32::ConsoleInputBuffer consoleBuffer(
       mc::win32::ConsoleInputBuffer::ConsoleReader(GetStdHandle(STD_INPUT_HANDLE)));
   std::istream console(&consoleBuffer);
-  std::istream& in = mc::win32::StandardInputIsConsole() ? console : std::cin;
-  if (&in == &std::cin) _setmode(_fileno(stdin), _O_BINARY);
+  console.exceptions(std::ios::badbit);  // as streams.in(): memory running out is no end of input
+  std::istream& in = mc::win32::StandardInputIsConsole() ? console : streams.in();
+  if (&in != &console) _setmode(_fileno(stdin), _O_BINARY);
 #else
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = streams.Arguments(argc, argv);
   const bool terminal = isatty(STDIN_FILENO) != 0;
-  std::istream& in = std::cin;
+  std::istream& in = streams.in();
 #endif
+  if (AsksForJson(args)) streams.KeepOutputUtf8();
   // The hardware units start before anything else runs.
   const mc::MachineAccess machine = mc::SystemMachineAccess();
-  return mc::RunMachineCodeCli(args, in, std::cout, std::cerr, terminal, machine);
+  return mc::RunMachineCodeCli(args, in, streams.out(), streams.err(), terminal, machine,
+                               mc::StandardErrorTakesColours());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    mc::StandardStreams streams("machinecode", kStreamExitCodes);
+    return streams.Finish(Run(streams, argc, argv));
+  } catch (const std::bad_alloc&) {
+    return mc::ReportOutOfResources("machinecode", "内存不足 / out of memory", "",
+                                    mc::kExitOutOfResources);
+  } catch (const mc::ConverterUnavailable& e) {
+    return mc::ReportOutOfResources(
+        "machinecode", "无法使用代码页转换 / the code page converter cannot be used", e.what(),
+        mc::kExitOutOfResources);
+  }
 }

@@ -1,25 +1,25 @@
 #include "app/cli/qr_pictures.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "app/cli/output_file.h"
 
 namespace mc {
 
-std::string HalfBlockPicture(const TModuleImage& image) {
+std::string HalfBlockPicture(const TModuleImage& image, bool colours) {
   // Explicit colours: the terminal's own may be light on dark, which a
   // camera would read as an inverted symbol.
   static constexpr const char* kBlackOnWhite = "\x1b[30;107m";
   static constexpr const char* kReset = "\x1b[0m";
   std::string picture;
   for (int row = 0; row < image.Height; row += 2) {
-    picture += kBlackOnWhite;
+    if (colours) picture += kBlackOnWhite;
     for (int column = 0; column < image.Width; ++column) {
       const bool top = image.IsBlack(column, row);
       const bool bottom = row + 1 < image.Height && image.IsBlack(column, row + 1);
       picture += top && bottom ? "█" : top ? "▀" : bottom ? "▄" : " ";
     }
-    picture += kReset;
+    if (colours) picture += kReset;
     picture += '\n';
   }
   return picture;
@@ -52,38 +52,20 @@ std::string SvgPicture(const TModuleImage& image) {
   return svg;
 }
 
-namespace {
-
-// `write` to a file beside `path`, which then takes the name `path`; the
-// file is gone again where either step fails.
-template <typename Write>
-std::string WriteInPlace(const std::string& path, Write write) {
-  const std::string part = path + ".part";
-  std::string error = write(part);
-  if (error.empty()) error = MoveIntoPlace(part, path);
-  if (!error.empty()) std::remove(part.c_str());
-  return error;
-}
-
-}  // namespace
-
 std::string WritePngPicture(const TModuleImage& image, const std::string& path,
                             int pixelsPerModule) {
   const int side = image.Width * pixelsPerModule;
   if (side == 0) return "no QR code to write";
-  return WriteInPlace(path, [&](const std::string& part) {
-    const std::string error = WriteGreyPng(part, side, GreyPixels(image, pixelsPerModule));
-    return error.empty() ? error : path + ": " + error;
-  });
+  std::string png;
+  if (std::string error = EncodeGreyPng(side, GreyPixels(image, pixelsPerModule), png);
+      !error.empty()) {
+    return path + ": " + error;
+  }
+  return WriteFileSafely(path, png);
 }
 
 std::string WriteSvgPicture(const TModuleImage& image, const std::string& path) {
-  return WriteInPlace(path, [&](const std::string& part) {
-    std::ofstream svg(part, std::ios::binary);
-    svg << SvgPicture(image);
-    svg.close();
-    return svg ? std::string() : path + ": could not be written";
-  });
+  return WriteFileSafely(path, SvgPicture(image));
 }
 
 }  // namespace mc

@@ -1,5 +1,5 @@
-// The QR pictures' Windows part: the PNG through the Windows Imaging Component,
-// the rename into place.
+// The QR pictures' Windows part: the PNG through the Windows Imaging
+// Component, into a stream in memory.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/cli/qr_pictures.h"
-#include "win32/wide_text.h"
 
 namespace mc {
 
@@ -33,43 +32,42 @@ class ComPtr {
 
 }  // namespace
 
-std::string WriteGreyPng(const std::string& path, int side, const std::vector<std::uint8_t>& pixels) {
+std::string EncodeGreyPng(int side, const std::vector<std::uint8_t>& pixels, std::string& png) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string error;
   {
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICStream> stream;
+    ComPtr<IStream> memory;
     ComPtr<IWICBitmapEncoder> encoder;
     ComPtr<IWICBitmapFrameEncode> frame;
     WICPixelFormatGUID format = GUID_WICPixelFormat8bppGray;
-    const std::wstring file = Wide(path);
+    STATSTG written{};
+    HGLOBAL bytes = nullptr;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&factory))) ||
-        FAILED(factory->CreateStream(&stream)) ||
-        FAILED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE))) {
-      error = "could not be opened for writing";
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) {
+      error = "the Windows Imaging Component could not start";
     } else if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-               FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+               FAILED(encoder->Initialize(memory.get(), WICBitmapEncoderNoCache)) ||
                FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
                FAILED(frame->SetSize(static_cast<UINT>(side), static_cast<UINT>(side))) ||
                FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat8bppGray ||
                FAILED(frame->WritePixels(static_cast<UINT>(side), static_cast<UINT>(side),
                                          static_cast<UINT>(pixels.size()),
                                          const_cast<BYTE*>(pixels.data()))) ||
-               FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
-      error = "the PNG could not be written";
+               FAILED(frame->Commit()) || FAILED(encoder->Commit()) ||
+               FAILED(memory->Stat(&written, STATFLAG_NONAME)) ||
+               FAILED(GetHGlobalFromStream(memory.get(), &bytes))) {
+      error = "the PNG could not be made";
+    } else if (const void* start = GlobalLock(bytes); start == nullptr) {
+      error = "the PNG could not be read back from memory";
+    } else {
+      png.assign(static_cast<const char*>(start), static_cast<std::size_t>(written.cbSize.QuadPart));
+      GlobalUnlock(bytes);
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();
   return error;
-}
-
-std::string MoveIntoPlace(const std::string& written, const std::string& path) {
-  if (MoveFileExW(Wide(written).c_str(), Wide(path).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return {};
-  }
-  return path + ": could not be replaced";
 }
 
 }  // namespace mc

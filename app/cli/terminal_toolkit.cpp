@@ -1,10 +1,12 @@
 #include "app/cli/terminal_toolkit.h"
 
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "app/cli/qr_pictures.h"
 #include "app/texts.h"
+#include "text/characters.h"
 
 namespace mc {
 
@@ -20,18 +22,51 @@ std::string TerminalLines(std::string_view text) {
   return lines;
 }
 
-TerminalToolkit::TerminalToolkit(std::istream& in, std::ostream& out, std::ostream& err,
-                                 Options options)
-    : in_(in), out_(out), err_(err), options_(options) {}
-
-bool TerminalToolkit::ReadLine(std::string& line) {
-  out_.flush();
-  if (!std::getline(in_, line)) {
-    inputEnded_ = true;
-    line.clear();
-    return false;
+LineEnd ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  constexpr auto kEnd = std::char_traits<char>::eof();
+  for (;;) {
+    const auto c = buffer->sbumpc();
+    if (c == kEnd) {
+      in.setstate(std::ios::eofbit);
+      if (line.empty()) return LineEnd::InputEnded;
+      break;
+    }
+    if (c == '\n') break;
+    if (line.size() == limit) return LineEnd::TooLong;
+    line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineEnd::Line;
+}
+
+bool IsYesAnswer(std::string_view answer) {
+  const std::optional<std::u32string> read = Utf8CodePoints(answer);
+  if (!read) return false;
+  std::u32string characters = *read;
+  while (!characters.empty() && ShowsNothing(characters.back())) characters.pop_back();
+  std::size_t first = 0;
+  while (first < characters.size() && ShowsNothing(characters[first])) ++first;
+  characters.erase(0, first);
+  for (char32_t& c : characters) {
+    if (c >= U'\uFF01' && c <= U'\uFF5E') c -= 0xFEE0;  // full-width ASCII
+    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+  }
+  return characters == U"y" || characters == U"yes" || characters == U"是";
+}
+
+TerminalToolkit::TerminalToolkit(std::istream& in, std::ostream& err, Options options)
+    : in_(in), err_(err), options_(options) {}
+
+bool TerminalToolkit::ReadAnswer(std::string& line, bool& tooLongForTerminal) {
+  err_.flush();
+  const LineEnd end = ReadBoundedLine(in_, line, kNameLineLimit);
+  if (end == LineEnd::InputEnded) {
+    inputEnded_ = true;
+    return false;
+  }
+  tooLongForTerminal = end == LineEnd::TooLong || line.size() >= kTerminalLineLimit;
   return true;
 }
 
@@ -40,10 +75,26 @@ void TerminalToolkit::SetChecked(Control control, bool checked) { checked_[contr
 std::string TerminalToolkit::GetText(Control control) {
   if (control == Control::edit_name && namePending_) {
     namePending_ = false;
-    out_ << TerminalLines(texts::kLabel1) << "\n> ";
-    std::string name;
-    ReadLine(name);
-    texts_[control] = name;
+    texts_[control].clear();
+    for (;;) {
+      err_ << TerminalLines(texts::kLabel1) << "\n> ";
+      std::string name;
+      bool tooLong = false;
+      if (!ReadAnswer(name, tooLong)) break;
+      if (!tooLong) {
+        texts_[control] = name;
+        break;
+      }
+      // The terminal has dropped the rest of the line: a code of what it
+      // kept would be the code of another name.
+      err_ << "名字太长：终端一行最多只能输入 " << kTerminalLineLimit - 1
+           << " 个字节，多出的部分已被终端丢弃。请把名字存入文件（UTF-8）后运行 machinecode "
+              "--name - < 文件\n"
+              "The name is too long for the terminal, which keeps "
+           << kTerminalLineLimit - 1
+           << " bytes of a line and drops the rest: put it in a file (UTF-8) and run "
+              "machinecode --name - < FILE\n";
+    }
   }
   return texts_[control];
 }
@@ -62,13 +113,17 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
          << "Standard input is not a terminal: confirm with --yes.\n";
     return false;
   }
-  out_ << caption << "：" << text << " [y/N] ";
+  err_ << caption << "：" << text << " [y/N] ";
   std::string answer;
-  ReadLine(answer);
+  bool tooLong = false;
+  if (!ReadAnswer(answer, tooLong)) return false;
   // One Yes answers for the rest of the session: a new name after a refusal
   // does not ask about the computer again.
-  confirmed_ = answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" ||
-               answer == "Yes" || answer == "是";
+  confirmed_ = !tooLong && IsYesAnswer(answer);
+  if (!confirmed_) {
+    err_ << "回答不是“是”，按“否”处理（y、yes 或 是 表示确认）。\n"
+            "The answer was taken as No (y, yes or 是 confirm).\n";
+  }
   return confirmed_;
 }
 
@@ -76,21 +131,27 @@ void TerminalToolkit::ShowQRCodeWindow() {
   constexpr int kPngPixelsPerModule = 8;
   qrCodeError_.clear();
   qrCodeTooLong_ = false;
+  pictureResults_.clear();
   const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
   if (!image.HasSymbol()) {
     qrCodeError_ = texts::kCodeTooLongForQr;
     qrCodeTooLong_ = true;
     return;
   }
-  if (options_.qrOnTerminal) out_ << HalfBlockPicture(image);
+  if (options_.qrOnTerminal) err_ << HalfBlockPicture(image, options_.qrColours);
   if (!options_.qrPngPath.empty()) {
-    qrCodeError_ = WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule);
-    if (!qrCodeError_.empty()) return;
+    pictureResults_.push_back({options_.qrPngPath,
+                               WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule)});
   }
-  if (!options_.qrSvgPath.empty()) qrCodeError_ = WriteSvgPicture(image, options_.qrSvgPath);
+  if (!options_.qrSvgPath.empty()) {
+    pictureResults_.push_back({options_.qrSvgPath, WriteSvgPicture(image, options_.qrSvgPath)});
+  }
 }
 
 void TerminalToolkit::ShowRefusal(std::string_view, std::string_view text) {
+  // After the input ended the dialog refuses the empty name it was given;
+  // the run ends with a message of its own instead.
+  if (inputEnded_) return;
   err_ << text << "\n";
 }
 

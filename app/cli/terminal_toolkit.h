@@ -1,39 +1,74 @@
 // The main dialog's toolkit on a terminal: controls are plain values, boxes
-// are lines on the streams, and a confirmation or a name is asked at a
-// prompt when the session is interactive. The clipboard is left alone.
+// are lines on standard error, and a confirmation or a name is asked at a
+// prompt on standard error when the session is interactive, so that
+// standard output holds the code alone. The clipboard is left alone.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/hard.h"
 #include "app/toolkit.h"
 
 namespace mc {
+
+// How a bounded line read ended.
+enum class LineEnd { Line, TooLong, InputEnded };
+
+// Reads one line of at most `limit` bytes into `line`, without its LF or
+// CR LF; a last line without its end is a line too. TooLong stops reading
+// after `limit` bytes without an end, so that endless input takes bounded
+// memory and time. InputEnded: the input ended before any byte.
+LineEnd ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit);
+
+// The longest line taken for a name: the longest name's UTF-8 and room for
+// spaces around it.
+inline constexpr std::size_t kNameLineLimit = Tfrm_getuserinfo::kMaximumNameUtf8Bytes + 4096;
+
+// A terminal in canonical mode (Linux's, and so most Unix consoles) keeps
+// this many bytes of a line and drops the rest of it: a line that long read
+// at a prompt may have been cut, and is not taken.
+inline constexpr std::size_t kTerminalLineLimit = 4095;
+
+// Whether an answer at the confirmation prompt means Yes: y or yes in any
+// case, half- or full-width, or 是, with white space around it.
+bool IsYesAnswer(std::string_view answer);
 
 class TerminalToolkit final : public DialogToolkit {
  public:
   struct Options {
     bool assumeYes = false;    // --yes: the computer is confirmed
     bool interactive = false;  // prompts may be shown and answered
-    // What the QR code window shows, here: half blocks on standard output,
+    // What the QR code window shows, here: half blocks on standard error,
     // and PNG and SVG files where paths are given.
     bool qrOnTerminal = false;
+    bool qrColours = false;  // the half blocks with colour escapes
     std::string qrPngPath;
     std::string qrSvgPath;
   };
 
-  TerminalToolkit(std::istream& in, std::ostream& out, std::ostream& err, Options options);
+  TerminalToolkit(std::istream& in, std::ostream& err, Options options);
 
   // The next read of edit_name prompts with Label1 and takes a line.
   void RequestName() { namePending_ = true; }
-  // Standard input ended while a prompt waited for an answer.
+  // Standard input ended while a prompt waited for an answer. The dialog's
+  // refusals are not shown after that: the run ends with its own message.
   bool InputEnded() const { return inputEnded_; }
-  // Why the last QR code could not be shown or written; empty if it was.
+  // Why the last QR code could not be made; empty if it was.
   const std::string& QrCodeError() const { return qrCodeError_; }
-  // Whether that was for a code too long for any symbol, rather than a
-  // file that could not be written.
+  // Whether that was for a code too long for any symbol.
   bool QrCodeTooLong() const { return qrCodeTooLong_; }
+  // The picture files of the last QR code, each tried whatever became of
+  // the other: the path, and why it could not be written (empty if it was).
+  struct PictureResult {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<PictureResult>& PictureResults() const { return pictureResults_; }
   void SetChecked(Control control, bool checked);
 
   std::string GetText(Control control) override;
@@ -53,10 +88,10 @@ class TerminalToolkit final : public DialogToolkit {
   void ShowQRCodeWindow() override;
 
  private:
-  bool ReadLine(std::string& line);
+  // An answer at a prompt; false when the input ended before it.
+  bool ReadAnswer(std::string& line, bool& tooLongForTerminal);
 
   std::istream& in_;
-  std::ostream& out_;
   std::ostream& err_;
   Options options_;
   std::map<Control, std::string> texts_;
@@ -66,6 +101,7 @@ class TerminalToolkit final : public DialogToolkit {
   bool inputEnded_ = false;
   std::string qrCodeError_;
   bool qrCodeTooLong_ = false;
+  std::vector<PictureResult> pictureResults_;
 };
 
 // A dialog text with its CR LF or lone CR line breaks as terminal newlines.

@@ -94,7 +94,11 @@ DeviceSeam::Handle LinuxDeviceSeam::Open(std::string_view path, std::uint32_t, s
   const std::size_t index = number == "0" ? 0 : 1;
   const std::vector<PhysicalDisk> disks = ListPhysicalDisks(roots_, rootDevice_);
   if (index >= disks.size()) {
-    Fail(DeviceFailure::kNoDevice, "no physical disk " + std::string(number));
+    // None at all: the process does not see the machine's disks (a chroot or
+    // container without its /sys), rather than a machine without them.
+    Fail(DeviceFailure::kNoDevice,
+         disks.empty() ? "no whole disk backed by a device in " + roots_.sys + "/block"
+                       : "no physical disk " + std::string(number));
     return kInvalidHandle;
   }
   const Handle handle = next_++;

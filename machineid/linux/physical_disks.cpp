@@ -335,7 +335,7 @@ std::optional<std::string> RootFileSystemDevice(const Roots& roots) {
 }
 
 std::optional<std::string> RootDeviceFromMountTable(const Roots& roots) {
-  const std::optional<std::string> mountinfo = ReadFile(roots.proc + "/self/mountinfo");
+  const std::optional<std::string> mountinfo = ReadFile(roots.proc + "/self/mountinfo", kMountTableBytes);
   if (!mountinfo) return std::nullopt;
   const std::optional<std::string> source = RootMountSource(*mountinfo);
   if (!source) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "machineid/linux/sysfs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,14 +39,24 @@ bool IsBelow(const std::string& path, const std::string& root) {
 // With read(2) rather than a stream: a sysfs attribute can fail its read
 // (EIO from a device that refuses the page behind it, EISDIR for a path
 // that turns out a directory), and libstdc++'s file streams throw from
-// inside their iterators then instead of reporting it.
-std::optional<std::string> ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// inside their iterators then instead of reporting it. Opened without
+// blocking, so that a FIFO in the attribute's place is turned away rather
+// than waited on for a writer.
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string content;
   char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  // One byte past the bound tells a value that is too long from one that
+  // fills it exactly.
+  while (content.size() <= maxBytes) {
+    const std::size_t want = std::min(sizeof chunk, maxBytes + 1 - content.size());
+    const ssize_t got = ::read(fd, chunk, want);
     if (got > 0) {
       content.append(chunk, static_cast<std::size_t>(got));
     } else if (got == 0) {
@@ -56,6 +67,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
     }
   }
   ::close(fd);
+  if (content.size() > maxBytes) return std::nullopt;
   return content;
 }
 

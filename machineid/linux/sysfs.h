@@ -2,6 +2,7 @@
 // can point at a fixture tree.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,22 @@ struct Roots {
   std::string proc = "/proc";
 };
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
-// The file's first line without its line break, or nullopt.
+// The most a kernel attribute is read: sysfs hands out at most a page for
+// an attribute and 64 KiB for a binary one (the VPD pages are well below),
+// and /proc/cmdline is shorter still. A file that claims or yields more is
+// no attribute the kernel wrote: a huge file, or /dev/zero bound onto a
+// path in a container, must not grow the process.
+inline constexpr std::size_t kAttributeBytes = 64 * 1024;
+// The mount table: one line a mount, so it grows with the machine; this
+// holds tens of thousands of mounts.
+inline constexpr std::size_t kMountTableBytes = 16 * 1024 * 1024;
+
+// The whole file, or nullopt when it cannot be read, is no regular file
+// (a FIFO or a device would block or never end) or holds more than
+// `maxBytes`.
+std::optional<std::string> ReadFile(const std::string& path,
+                                    std::size_t maxBytes = kAttributeBytes);
+// The file's first line without its line break, or nullopt (as ReadFile).
 std::optional<std::string> ReadLine(const std::string& path);
 // The file as a decimal number, or nullopt.
 std::optional<long long> ReadNumber(const std::string& path);

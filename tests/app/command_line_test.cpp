@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/cli/terminal_toolkit.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/decrypt.h"
@@ -91,6 +92,35 @@ TEST(CommandLine, NameFromStandardInputTakesItsFirstLineWhateverItsLength) {
   EXPECT_THAT(empty.err, HasSubstr("standard input holds no name"));
 }
 
+// The name limit holds on --name - as everywhere; a line past what any name
+// within it can take is not read to its end, whatever it holds.
+TEST(CommandLine, NameFromStandardInputHasTheNameLimit) {
+  constexpr std::size_t kLimit = Tfrm_getuserinfo::kMaximumNameBytes;
+  struct Case {
+    const char* what;
+    std::string input;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"at the limit", std::string(kLimit, 'a') + "\n", kExitSuccess, ""},
+      {"one over", std::string(kLimit + 1, 'a') + "\n", kExitNameTooLong, "最多 1048576 个字节"},
+      {"a line without end past the line limit", std::string(kNameLineLimit + 1, 'a'),
+       kExitNameTooLong, "longer than " + std::to_string(kNameLineLimit) + " bytes"},
+      {"NUL bytes past the line limit", std::string(kNameLineLimit + 10, '\0'), kExitNameTooLong,
+       "longer than"},
+      {"NUL bytes within it", std::string(1000, '\0') + "abcde" + std::string(1000, '\0'),
+       kExitSuccess, ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli({"--yes", "--name", "-"}, false, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+    if (c.exitCode != kExitSuccess) {
+      EXPECT_EQ(run.out, "") << c.what;
+    }
+  }
+}
+
 TEST(CommandLine, PicturesThatCannotBeWrittenHaveTheirOwnExitCodeAndLeaveNoFile) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "machinecode-pictures-test";
@@ -124,6 +154,38 @@ TEST(CommandLine, PicturesThatCannotBeWrittenHaveTheirOwnExitCodeAndLeaveNoFile)
     EXPECT_FALSE(fs::exists(picture + ".part")) << option;
     fs::remove(picture);
   }
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, PictureOptionsThatCannotBeMetAreUsageErrorsAndMakeNoCode) {
+  const std::vector<std::vector<std::string>> usages = {
+      {"--qr-png", ""},
+      {"--qr-svg", ""},
+      {"--qr-png", "same", "--qr-svg", "same"},
+      {"--qr-svg", "-"},
+  };
+  for (const std::vector<std::string>& pictures : usages) {
+    std::vector<std::string> args = {"--yes", "--name", "abcde"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exitCode, kExitUsage) << ::testing::PrintToString(pictures);
+    EXPECT_EQ(run.out, "") << ::testing::PrintToString(pictures);
+    EXPECT_THAT(run.err, HasSubstr("--qr-")) << ::testing::PrintToString(pictures);
+  }
+}
+
+TEST(CommandLine, APictureThatFailsDoesNotStopTheOtherAndBothAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "machinecode-two-pictures-test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.png");
+  const std::string png = (dir / "folder.png").string(), svg = (dir / "code.svg").string();
+  const CliRun run = RunCli({"--yes", "--name", "abcde", "--qr-png", png, "--qr-svg", svg});
+  EXPECT_EQ(run.exitCode, kExitPictureNotWritten);
+  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "abcde") + "\n");
+  EXPECT_THAT(run.err, HasSubstr("QR picture not written: " + png + ": is a folder"));
+  EXPECT_THAT(run.err, HasSubstr("QR picture written: " + svg));
+  EXPECT_TRUE(fs::is_regular_file(svg));
   fs::remove_all(dir);
 }
 
@@ -223,33 +285,136 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithTheirOwnExitCodes) {
   }
 }
 
-TEST(CommandLine, AsksAtTheTerminalAndAsksAgainAfterAShortName) {
+const std::string kNamePrompt = "请输入您欲注册的名字(不少于5个字符,不要太长)：\n\n";
+
+// Standard output holds the code alone, so that `machinecode > code.txt`
+// shows its questions and leaves the code in the file.
+TEST(CommandLine, AsksAtTheTerminalOnStandardErrorAndAsksAgainAfterAShortName) {
   const CliRun run = RunCli({}, true, "y\nabc\n张三科技\n");
   EXPECT_EQ(run.exitCode, kExitSuccess);
-  EXPECT_THAT(run.out, HasSubstr(std::string(texts::kConfirmComputer) + " [y/N] "));
+  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  EXPECT_THAT(run.err, HasSubstr(std::string(texts::kConfirmComputer) + " [y/N] "));
   // Label1's prompt twice, once per name; the computer is confirmed once.
-  const std::string prompt = "请输入您欲注册的名字(不少于5个字符,不要太长)：\n\n";
-  const std::size_t first = run.out.find(prompt);
+  const std::size_t first = run.err.find(kNamePrompt);
   ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(run.out.find(prompt, first + 1), std::string::npos);
-  EXPECT_EQ(run.out.find(" [y/N] ", run.out.find(" [y/N] ") + 1), std::string::npos);
-  EXPECT_EQ(run.err, "用户名不能少于5个字符！\n");
-  // Then the code and the result panel.
-  EXPECT_THAT(run.out, HasSubstr("> " + CodeFor("12345678ABDISK ", "张三科技") + "\n"));
-  EXPECT_THAT(run.out, HasSubstr("请复制下列内容发送到：" + std::string(ContactEmailAddress)));
-  EXPECT_THAT(run.out, HasSubstr(texts::Label4Caption()));
-  EXPECT_THAT(run.out, HasSubstr(texts::Label5Caption()));
-  EXPECT_THAT(run.out, HasSubstr("成功！\n\u3000\u3000\u3000请确定"));
+  const std::size_t second = run.err.find(kNamePrompt, first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(run.err.find(" [y/N] ", run.err.find(" [y/N] ") + 1), std::string::npos);
+  EXPECT_THAT(run.err.substr(first, second - first), ::testing::EndsWith("\n> 用户名不能少于5个字符！\n"));
+  // Then the result panel.
+  EXPECT_THAT(run.err, HasSubstr("请复制下列内容发送到：" + std::string(ContactEmailAddress)));
+  EXPECT_THAT(run.err, HasSubstr(texts::Label4Caption()));
+  EXPECT_THAT(run.err, HasSubstr(texts::Label5Caption()));
+  EXPECT_THAT(run.err, HasSubstr("成功！\n\u3000\u3000\u3000请确定"));
 }
 
-TEST(CommandLine, AtTheTerminalNoOrTheEndOfInputStops) {
-  const CliRun no = RunCli({"--name", "abcde"}, true, "n\n");
-  EXPECT_EQ(no.exitCode, kExitDeclined);
-  EXPECT_THAT(no.out, Not(HasSubstr("请复制")));
+TEST(CommandLine, AtTheTerminalNoStopsAndTheEndOfInputHasItsOwnExitCode) {
+  const std::string ended =
+      "standard input ended before the question was answered (Ctrl+D)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string message;
+    std::size_t shortRefusals = 0;  // names typed before the end
+  } cases[] = {
+      {"no", {"--name", "abcde"}, "n\n", kExitDeclined, "taken as No"},
+      {"an empty answer", {"--name", "abcde"}, "\n", kExitDeclined, "taken as No"},
+      {"ended at the confirmation", {"--name", "abcde"}, "", kExitInputEnded, ended},
+      {"ended at the confirmation, name to come", {}, "", kExitInputEnded, ended},
+      {"ended at the name", {}, "y\n", kExitInputEnded, ended},
+      {"ended at the name, confirmed", {"--yes"}, "", kExitInputEnded, ended},
+      {"ended at the second name", {"--yes"}, "abc\n", kExitInputEnded, ended, 1},
+      {"ended at the name of --name -", {"--name", "-"}, "yes\n", kExitInputEnded, ended},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, true, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+    EXPECT_THAT(run.err, Not(HasSubstr("请复制"))) << c.what;
+    // The name the dialog got at the end is not refused as short: the
+    // user typed none.
+    std::size_t refusals = 0;
+    for (std::size_t at = run.err.find(texts::kNameTooShort); at != std::string::npos;
+         at = run.err.find(texts::kNameTooShort, at + 1)) {
+      ++refusals;
+    }
+    EXPECT_EQ(refusals, c.shortRefusals) << c.what;
+  }
+}
 
-  const CliRun ended = RunCli({"--yes"}, true, "abc\n");  // no second name comes
-  EXPECT_EQ(ended.exitCode, kExitNameTooShort);
-  EXPECT_THAT(ended.out, Not(HasSubstr("请复制")));
+TEST(CommandLine, TheConfirmationTakesYesInItsUsualFormsAndSaysWhatElseMeansNo) {
+  struct Case {
+    std::string answer;
+    bool yes;
+  } cases[] = {
+      {"y", true},          {"Y", true},           {"  y  ", true},      {"\ty\r", true},
+      {"yes", true},        {"YES", true},         {"Yes", true},        {" yEs ", true},
+      {"是", true},         {"\u3000是\u3000", true}, {"ｙ", true},         {"Ｙ", true},
+      {"ｙｅｓ", true},     {"ＹＥＳ", true},       {"n", false},         {"no", false},
+      {"", false},          {"yess", false},       {"y y", false},       {"是的", false},
+      {"\xFF", false},      {"ye", false},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli({"--name", "abcde"}, true, c.answer + "\n");
+    EXPECT_EQ(run.exitCode, c.yes ? kExitSuccess : kExitDeclined) << c.answer;
+    EXPECT_EQ(run.out, c.yes ? CodeFor("12345678ABDISK ", "abcde") + "\n" : "") << c.answer;
+    EXPECT_EQ(run.err.find("taken as No") != std::string::npos, !c.yes) << c.answer;
+  }
+}
+
+// --name - at a terminal is the prompt, after the confirmation, rather
+// than a line read before any question.
+TEST(CommandLine, NameFromATerminalIsAskedForAfterTheConfirmation) {
+  const CliRun run = RunCli({"--name", "-"}, true, "y\n张三科技\n");
+  EXPECT_EQ(run.exitCode, kExitSuccess);
+  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  const std::size_t confirmation = run.err.find(" [y/N] ");
+  ASSERT_NE(confirmation, std::string::npos);
+  EXPECT_GT(run.err.find(kNamePrompt), confirmation);
+
+  const CliRun confirmed = RunCli({"--yes", "--name", "-"}, true, "张三科技\n");
+  EXPECT_EQ(confirmed.exitCode, kExitSuccess);
+  EXPECT_EQ(confirmed.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  EXPECT_THAT(confirmed.err, HasSubstr(kNamePrompt));
+}
+
+// A terminal keeps 4095 bytes of a line and drops the rest: a line that
+// long may be a longer name cut, and is refused, pointing to --name -.
+TEST(CommandLine, ANameAsLongAsTheTerminalsLineIsRefusedAndAskedAgain) {
+  struct Case {
+    std::size_t length;
+    bool taken;
+  } cases[] = {{4094, true}, {4095, false}, {6000, false}};
+  for (const Case& c : cases) {
+    const std::string name(c.length, 'x');
+    const CliRun run = RunCli({"--yes"}, true, name + "\n张三科技\n");
+    EXPECT_EQ(run.exitCode, kExitSuccess) << c.length;
+    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", c.taken ? name : "张三科技") + "\n") << c.length;
+    EXPECT_EQ(run.err.find("machinecode --name - < FILE") != std::string::npos, !c.taken)
+        << c.length;
+  }
+}
+
+TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
+  for (bool colours : {false, true}) {
+    testing::FakeSources sources;
+    sources.serial = "XY12345678AB";
+    sources.model = "DISK 500GB";
+    sources.adapter = testing::kAdapter;
+    sources.processor = testing::kProcessor;
+    const MachineAccess machine{sources, nullptr, nullptr};
+    std::istringstream in;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunMachineCodeCli({"--yes", "--name", "abcde", "--qr"}, in, out, err, false,
+                                machine, colours),
+              kExitSuccess);
+    EXPECT_EQ(out.str(), CodeFor("12345678ABDISK ", "abcde") + "\n");
+    EXPECT_THAT(err.str(), HasSubstr("█"));
+    EXPECT_EQ(err.str().find('\x1b') != std::string::npos, colours);
+  }
 }
 
 // As the explanation of a machine whose drive needs rights: the secondary

@@ -8,6 +8,7 @@
 #include "machinecode/decrypt.h"
 #include "tests/support/fake_sources.h"
 #include "tests/support/recording_toolkit.h"
+#include "text/ansi_string.h"
 #include "text/codepage.h"
 
 namespace mc {
@@ -166,11 +167,12 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
     std::size_t position;
     const char* codePoint;
   } cases[] = {
-      {"ab\ncd", 3, "U+000A"},
-      {"ab\r\ncd", 3, "U+000D"},
-      {"abc\tdef", 4, "U+0009"},
-      {"张三\x7F科技", 3, "U+007F"},
-      {"  张三科\x1B技 ", 4, "U+001B"},
+      {"ab\ncd", 3, "U+000A LINE FEED"},
+      {"ab\r\ncd", 3, "U+000D CARRIAGE RETURN"},
+      {"abc\tdef", 4, "U+0009 CHARACTER TABULATION"},
+      {"张三\x7F科技", 3, "U+007F DELETE"},
+      {"  张三科\x1B技 ", 4, "U+001B ESCAPE"},
+      {"abc\x01" "def", 4, "U+0001"},
   };
   for (const Case& c : cases) {
     RecordingToolkit dialog;
@@ -187,6 +189,116 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
   }
   EXPECT_EQ(PressOk("\t\r\nabcde\n"), OkOutcome::CodeMade);
   EXPECT_EQ(ScrambledText(), kDrivePrimary + "#*abcde");
+}
+
+// A name that shows nothing looks empty to the user and to the vendor: it
+// is refused as too short, naming a character it is made of, whatever its
+// byte count and whether the code page holds the characters or not.
+TEST(Dialog, ANameMadeOnlyOfCharactersThatShowNothingIsTooShort) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string named;  // what the refusal names, empty for the plain box text
+  } cases[] = {
+      {"ideographic spaces", "\u3000\u3000\u3000", "U+3000 IDEOGRAPHIC SPACE"},
+      {"zero width spaces", "\u200B\u200B\u200B\u200B\u200B\u200B", "U+200B ZERO WIDTH SPACE"},
+      {"joiners", "\u200C\u200D\u2060\u200C\u200D", "U+200C ZERO WIDTH NON-JOINER"},
+      {"no-break spaces", "\u00A0\u00A0\u00A0\u00A0\u00A0", "U+00A0 NO-BREAK SPACE"},
+      {"a byte order mark within", "  \uFEFF\uFEFF\uFEFF", "U+FEFF ZERO WIDTH NO-BREAK SPACE"},
+      {"mixed with ASCII spaces", "\u2003 \u2028 \u2029 \u202F \u205F \u1680",
+       "U+2003 EM SPACE"},
+      {"ASCII spaces alone", "      ", ""},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit toolkit;
+    FakeSources sources = DriveMachine();
+    Tfrm_getuserinfo form(toolkit, sources);
+    toolkit.texts[Control::edit_name] = c.name;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::NameTooShort) << c.what;
+    const std::string box = c.named.empty() ? std::string(texts::kNameTooShort)
+                                            : texts::NameShowsNothing(c.named);
+    EXPECT_THAT(toolkit.events,
+                ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" + box))
+        << c.what;
+    EXPECT_THAT(sources.calls, IsEmpty()) << c.what;
+  }
+}
+
+// Visible characters beside invisible ones make a name; one the code page
+// lacks is named, not shown; a byte order mark at the start is what an
+// editor wrote before the name, and goes.
+TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
+  struct Case {
+    const char* what;
+    std::string name;
+    OkOutcome outcome;
+    std::string scrambledName;  // in UTF-8; or the refusal's text
+  } cases[] = {
+      {"byte order mark", "\uFEFFabcde", OkOutcome::CodeMade, "abcde"},
+      {"byte order mark and spaces", "\uFEFF  张三科技 ", OkOutcome::CodeMade, "张三科技"},
+      {"ideographic spaces inside", "张\u3000三\u3000", OkOutcome::CodeMade, "张\u3000三\u3000"},
+      {"a zero width space inside", "张三\u200B科技", OkOutcome::NameNotEncodable,
+       texts::NameNotEncodable("", "U+200B ZERO WIDTH SPACE", "936")},
+      {"a byte order mark with only spaces after it", "\uFEFF   ", OkOutcome::NameTooShort,
+       std::string(texts::kNameTooShort)},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit toolkit;
+    FakeSources sources = DriveMachine();
+    Tfrm_getuserinfo form(toolkit, sources);
+    toolkit.texts[Control::edit_name] = c.name;
+    ASSERT_EQ(form.btn_okClick(), c.outcome) << c.what;
+    if (c.outcome == OkOutcome::CodeMade) {
+      EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey),
+                kDrivePrimary + "#*" + Utf8ToAnsi(c.scrambledName))
+          << c.what;
+    } else {
+      EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, "refusal:" +
+                                                            std::string(texts::kPromptCaption) +
+                                                            ":" + c.scrambledName))
+          << c.what;
+    }
+  }
+}
+
+// One limit for every front end, counted in code page 936 after trimming.
+TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
+  constexpr std::size_t kLimit = Tfrm_getuserinfo::kMaximumNameBytes;
+  std::string chineseAtTheLimit;
+  for (std::size_t i = 0; i < kLimit / 2; ++i) chineseAtTheLimit += "张";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool accepted;
+  } cases[] = {
+      {"ASCII at the limit", std::string(kLimit, 'a'), true},
+      {"ASCII one over", std::string(kLimit + 1, 'a'), false},
+      {"spaces around do not count", "   " + std::string(kLimit, 'a') + "\t ", true},
+      {"Chinese at the limit: 1.5 MiB of UTF-8", chineseAtTheLimit, true},
+      {"Chinese one over", chineseAtTheLimit + "a", false},
+      {"far over, not converted", std::string(3 * kLimit, 'a'), false},
+  };
+  for (const Case& c : cases) {
+    RecordingToolkit toolkit;
+    FakeSources sources = DriveMachine();
+    Tfrm_getuserinfo form(toolkit, sources);
+    toolkit.texts[Control::edit_name] = c.name;
+    const OkOutcome outcome = form.btn_okClick();
+    if (c.accepted) {
+      ASSERT_EQ(outcome, OkOutcome::CodeMade) << c.what;
+      EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey).size(),
+                kDrivePrimary.size() + 2 + Utf8ToAnsi(Trim(c.name)).size())
+          << c.what;
+    } else {
+      EXPECT_EQ(outcome, OkOutcome::NameTooLong) << c.what;
+      EXPECT_THAT(toolkit.events,
+                  ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                            texts::NameTooLong(kLimit)))
+          << c.what;
+      EXPECT_THAT(sources.calls, IsEmpty()) << c.what;
+      EXPECT_EQ(toolkit.texts[Control::edt], "") << c.what;
+    }
+  }
 }
 
 TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
@@ -210,6 +322,32 @@ TEST_F(DialogTest, WithTheCheckBoxSetTheDrivesMissingRightsDoNotStopTheCode) {
   EXPECT_EQ(ScrambledText(), kSecondary + "#*abcde");
   EXPECT_EQ(sources.calls, (std::vector<std::string>{"drive0", "processor", "adapter"}));
   EXPECT_EQ(toolkit.clipboard, toolkit.texts[Control::edt]);
+}
+
+// A process that sees no disk and no adapter (a chroot, a container
+// without /sys) would make a code from the processor alone, the same on
+// every machine with that processor: it is refused, with or without the
+// check box, and before the other refusals, which would not help.
+TEST_F(DialogTest, AMachineOutOfSightMakesNoCode) {
+  const std::string why = "no physical drive 0 (no whole disk backed by a device in /sys/block)";
+  for (const bool checked : {false, true}) {
+    RecordingToolkit dialog;
+    FakeSources machine;
+    machine.processor = testing::kProcessor;
+    machine.machineOutOfSight = why;
+    machine.rightsShortfall = "no rights to /dev/sda";
+    machine.processorShortfall = "it may run on processors 1 only";
+    if (checked) dialog.checked.insert(Control::chk_CM);
+    Tfrm_getuserinfo form(dialog, machine);
+    dialog.texts[Control::edit_name] = "abcde";
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::MachineNotVisible) << checked;
+    EXPECT_THAT(dialog.events,
+                ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                          texts::MachineNotVisible(why)))
+        << checked;
+    EXPECT_EQ(dialog.texts[Control::edt], "");
+    EXPECT_EQ(dialog.clipboard, "");
+  }
 }
 
 // P is read on processor 0; a process kept off it reads none, and a code

@@ -24,7 +24,7 @@ Grid GridOf(const std::u16string& text) {
 }
 
 TEST(HalfBlockPicture, TwoRowsALineReadBackToTheGrid) {
-  const std::string picture = HalfBlockPicture(MachineCodeModuleImage("C4e6RBdOotDD6tp2z+twEQWZmgP"));
+  const std::string picture = HalfBlockPicture(MachineCodeModuleImage("C4e6RBdOotDD6tp2z+twEQWZmgP"), true);
   Grid read;
   std::size_t at = 0;
   while (at < picture.size()) {

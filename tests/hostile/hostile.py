@@ -6,11 +6,25 @@ A case is a function taking a `Case` and registered with @case; its
 checks fail the case with a message, and the run goes on with the next.
 `main()` runs every case (or those named on the command line after the
 options) and exits 1 if any failed.
+
+A case marked `namespace=True` may change devices and mounts: it runs as
+root in a private mount namespace of its own (`unshare -m --propagation
+private`, the script started again for that case alone), on a tmpfs /dev
+that holds its own device nodes, so that nothing on the machine changes.
+The script checks in /proc/self/mountinfo that /dev is that tmpfs, in a
+namespace other than its caller's, before the case runs, and stops
+otherwise.
 """
 
 import argparse
+import atexit
 import dataclasses
+import glob
 import os
+import secrets
+import shlex
+import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -19,6 +33,12 @@ import time
 import traceback
 
 DEFAULT_CEILING_MB = 256
+
+# The private /dev of a namespace case: device nodes (name, major, minor)
+# and the links that name a process's own descriptors.
+PRIVATE_DEVICES = (("null", 1, 3), ("zero", 1, 5), ("full", 1, 7), ("urandom", 1, 9))
+PRIVATE_DEVICE_LINKS = (("stdin", "/proc/self/fd/0"), ("stdout", "/proc/self/fd/1"),
+                        ("stderr", "/proc/self/fd/2"), ("fd", "/proc/self/fd"))
 
 
 @dataclasses.dataclass
@@ -42,11 +62,13 @@ class Case:
     """What a case function gets: the programs, a folder of its own, and
     `run`, which holds every program it starts to the case's ceiling."""
 
-    def __init__(self, name, programs, folder, ceiling_mb):
+    def __init__(self, name, programs, folder, ceiling_mb, in_namespace=False):
         self.name = name
         self.programs = programs
         self.folder = folder
         self.ceiling_mb = ceiling_mb
+        self.in_namespace = in_namespace
+        self.mounts = []
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -156,6 +178,138 @@ class Case:
                              f"{self.ceiling_mb} MB\n{ran.text()}")
         return ran
 
+    def run_in_mount_namespace(self, setup, argv, mounted=None, **kwargs):
+        """Runs `argv` as `run` does, but as root inside a private mount
+        namespace of its own (`unshare -m --propagation private`), after
+        `setup` has run there: a shell script (whose redirections with exec
+        then hold for `argv`), or a list of argument lists run in order
+        (e.g. [["mount", "-t", "tmpfs", "none", "/sys"]]); every command of
+        it must succeed. `mounted` maps paths to the file system type each
+        must have then (e.g. {"/sys": "tmpfs"}; None for any type). The
+        namespace is checked to be another than this script's before the
+        setup runs, and each path to be a mount point of its type before
+        `argv` starts; the case stops otherwise, so that nothing outside the
+        namespace is ever touched or trusted."""
+        own_namespace = os.readlink("/proc/self/ns/mnt")
+        lines = [f'[ "$(readlink /proc/self/ns/mnt)" != {shlex.quote(own_namespace)} ] '
+                 "|| exit 121",
+                 "set -eE", "trap 'exit 122' ERR"]
+        lines += [setup] if isinstance(setup, str) else [shlex.join(command) for command in setup]
+        for path, fstype in (mounted or {}).items():
+            lines.append(f"mountpoint -q {shlex.quote(path)} || exit 123")
+            if fstype is not None:
+                lines.append(f'[ "$(stat -f -c %T {shlex.quote(path)})" = '
+                             f'{shlex.quote(fstype)} ] || exit 123')
+        lines += ["trap - ERR", "set +eE", "exec " + shlex.join(argv)]
+        ran = self.run(["unshare", "-m", "--propagation", "private", "bash", "-c",
+                        "\n".join(lines)], **kwargs)
+        ran.argv = list(argv)
+        reasons = {121: "the mount namespace is this script's own",
+                   122: "a setup command failed", 123: "a mount is not in place"}
+        self.check(ran.rc not in reasons,
+                   f"stopped before the program ran: {reasons.get(ran.rc)} "
+                   f"(setup {setup!r}, mounts {mounted!r})", ran)
+        return ran
+
+    def run_in_terminal(self, argv, answers=(), env=None, timeout=60, stdout=None,
+                        answer_timeout=10):
+        """Runs `argv` with a pseudo-terminal as its standard input and
+        standard error, as a user at a terminal would, and standard output a
+        pipe (or `stdout`, a file or descriptor), so that what it holds can
+        be checked apart from the screen. `answers` is a list of
+        (shown, typed) pairs: waits until the screen shows the bytes `shown`
+        after what the previous answer waited for (None: at once), then
+        types the bytes `typed` (b"\\x04" is Ctrl+D). A screen that does
+        not show what is waited for within `answer_timeout` seconds fails
+        the case. Returns a Ran whose `err` is the whole screen, echo of
+        what was typed included."""
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        master, slave = os.openpty()
+        process = subprocess.Popen(
+            argv, stdin=slave, stderr=slave,
+            stdout=subprocess.PIPE if stdout is None else stdout,
+            env=full_env, start_new_session=True)
+        os.close(slave)
+        screen = bytearray()
+        captured = {}
+        shown = threading.Condition()
+
+        def read_screen():
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # EIO once the program's side is closed
+                    chunk = b""
+                with shown:
+                    if not chunk:
+                        shown.notify_all()
+                        return
+                    screen.extend(chunk)
+                    shown.notify_all()
+
+        threads = [threading.Thread(target=read_screen)]
+        if process.stdout is not None:
+            threads.append(threading.Thread(
+                target=lambda: captured.__setitem__("stdout", process.stdout.read())))
+        for thread in threads:
+            thread.start()
+        timer = threading.Timer(timeout, lambda: os.killpg(process.pid, 9))
+        timer.start()
+        failure = None
+        try:
+            seen = 0
+            for waited, typed in answers:
+                if waited is not None:
+                    deadline = time.monotonic() + answer_timeout
+                    with shown:
+                        while screen.find(waited, seen) < 0 and time.monotonic() < deadline:
+                            shown.wait(0.1)
+                        at = screen.find(waited, seen)
+                    if at < 0:
+                        failure = (f"the terminal did not show {waited!r} within "
+                                   f"{answer_timeout} s")
+                        os.killpg(process.pid, 9)
+                        break
+                    seen = at + len(waited)
+                # A paste arrives in pieces, as a terminal emulator sends it.
+                for start in range(0, len(typed), 1024):
+                    os.write(master, typed[start:start + 1024])
+                    time.sleep(0.01)
+            _, status, usage = os.wait4(process.pid, 0)
+        finally:
+            timer.cancel()
+        for thread in threads:
+            thread.join(10)
+        os.close(master)
+        ran = Ran(list(argv), os.waitstatus_to_exitcode(status), captured.get("stdout", b""),
+                  bytes(screen), usage.ru_maxrss / 1024)
+        if failure:
+            raise CaseFailed(failure + "\n" + ran.text())
+        if ran.peak_mb > self.ceiling_mb:
+            raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
+                             f"{self.ceiling_mb} MB\n{ran.text()}")
+        return ran
+
+    def mount_tmpfs(self, path, size_kb, read_only=False):
+        """A tmpfs of `size_kb` at `path` (made if missing), for a full disk
+        or a read-only folder; only in a namespace case, where it goes with
+        the namespace. Returns `path`."""
+        self.check(self.in_namespace, "mount_tmpfs outside a namespace case")
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kb}k", "hostile-tmpfs", path],
+                       check=True)
+        self.mounts.append(path)
+        if read_only:
+            subprocess.run(["mount", "-o", "remount,ro", path], check=True)
+        return path
+
+    def unmount_all(self):
+        """Its folder can go only once the mounts inside it have."""
+        for path in reversed(self.mounts):
+            subprocess.run(["umount", "-l", path], check=False)
+        self.mounts.clear()
+
     def check(self, condition, message, ran=None):
         if not condition:
             raise CaseFailed(message + ("\n" + ran.text() if ran is not None else ""))
@@ -175,15 +329,86 @@ class Case:
 
 
 _cases = []
+_locales = {}
 
 
-def case(ceiling_mb=DEFAULT_CEILING_MB, root=False):
+def generated_locale(name):
+    """The folder (for LOCPATH) holding the locale `name`, e.g.
+    "zh_CN.GB18030", generated with localedef into a folder of the run's
+    own, once a run."""
+    if name not in _locales:
+        folder = tempfile.mkdtemp(prefix="hostile-locale-")
+        atexit.register(shutil.rmtree, folder, True)
+        source, charmap = name.split(".")
+        subprocess.run(["localedef", "-i", source, "-f", charmap, os.path.join(folder, name)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _locales[name] = folder
+    return _locales[name]
+
+
+def gconv_folder():
+    """glibc's folder of iconv modules, where its gconv-modules file is."""
+    found = glob.glob("/usr/lib/*/gconv/gconv-modules") + glob.glob("/usr/lib*/gconv/gconv-modules")
+    arch = os.uname().machine
+    found.sort(key=lambda path: arch not in path)
+    if not found:
+        raise CaseFailed("no gconv-modules file found")
+    return os.path.dirname(found[0])
+
+
+def case(ceiling_mb=DEFAULT_CEILING_MB, root=False, namespace=False):
     """Registers a case. `root`: the case needs root (it is reported as
-    skipped otherwise, never as passed)."""
+    skipped otherwise, never as passed). `namespace`: it runs in a private
+    mount namespace on a /dev of its own (see above); implies root."""
     def register(function):
-        _cases.append((function.__name__, function, ceiling_mb, root))
+        _cases.append((function.__name__, function, ceiling_mb, root or namespace, namespace))
         return function
     return register
+
+
+def _mount_point_of(path):
+    """The last mount of /proc/self/mountinfo at `path`: (fstype, source)."""
+    found = None
+    with open("/proc/self/mountinfo") as mounts:
+        for line in mounts:
+            fields = line.split()
+            separator = fields.index("-")
+            if fields[4] == path:
+                found = (fields[separator + 1], fields[separator + 2])
+    return found
+
+
+def _make_private_dev():
+    """Mounts a tmpfs of its own on /dev, with its own nodes, and checks that
+    /dev is now that tmpfs in a namespace other than the caller's. Exits 1,
+    having touched nothing else, where any of it does not hold."""
+    parent_namespace = os.environ.get("HOSTILE_PARENT_MOUNT_NAMESPACE")
+    if not parent_namespace or os.readlink("/proc/self/ns/mnt") == parent_namespace:
+        print("STOP: not in a mount namespace of its own; no device case runs", flush=True)
+        sys.exit(1)
+    tag = "hostile-dev-" + secrets.token_hex(6)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=755", tag, "/dev"], check=True)
+    if _mount_point_of("/dev") != ("tmpfs", tag):
+        print(f"STOP: /dev is not the tmpfs {tag} just mounted: {_mount_point_of('/dev')}",
+              flush=True)
+        sys.exit(1)
+    for name, major, minor in PRIVATE_DEVICES:
+        os.mknod("/dev/" + name, 0o666 | stat.S_IFCHR, os.makedev(major, minor))
+        os.chmod("/dev/" + name, 0o666)
+    for name, target in PRIVATE_DEVICE_LINKS:
+        os.symlink(target, "/dev/" + name)
+
+
+def _run_in_namespace(name, program_names, programs):
+    """Runs the case `name` in the script started again under unshare; its
+    lines go straight to this script's output. True if it passed."""
+    argv = ["unshare", "-m", "--propagation", "private", sys.executable,
+            os.path.abspath(sys.argv[0]), "--in-namespace"]
+    for program in program_names:
+        argv += ["--" + program, programs[program]]
+    env = dict(os.environ, HOSTILE_PARENT_MOUNT_NAMESPACE=os.readlink("/proc/self/ns/mnt"))
+    sys.stdout.flush()
+    return subprocess.run(argv + [name], env=env).returncode == 0
 
 
 def main(program_names):
@@ -192,20 +417,31 @@ def main(program_names):
     parser = argparse.ArgumentParser()
     for name in program_names:
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     programs = {name: os.path.abspath(getattr(args, name)) for name in program_names}
+    if args.in_namespace:
+        _make_private_dev()
     failed, skipped = [], []
-    for name, function, ceiling_mb, needs_root in _cases:
+    for name, function, ceiling_mb, needs_root, namespace in _cases:
         if args.cases and name not in args.cases:
             continue
         if needs_root and os.geteuid() != 0:
             skipped.append(name)
             print(f"SKIP {name} (needs root)", flush=True)
             continue
+        if namespace and not args.in_namespace:
+            if not _run_in_namespace(name, program_names, programs):
+                failed.append(name)
+            continue
         with tempfile.TemporaryDirectory(prefix="hostile-") as folder:
+            c = Case(name, programs, folder, ceiling_mb, args.in_namespace)
             try:
-                function(Case(name, programs, folder, ceiling_mb))
+                try:
+                    function(c)
+                finally:
+                    c.unmount_all()
                 print(f"ok   {name}", flush=True)
             except CaseFailed as e:
                 failed.append(name)

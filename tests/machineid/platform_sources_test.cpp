@@ -12,6 +12,7 @@ namespace mc {
 namespace {
 
 using namespace testing;
+using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(PlatformSources, PrimaryIdentifierRowsThroughTheRealQueries) {
@@ -91,6 +92,58 @@ TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
   PlatformMachineIdSources sources2(refused.seams, refused.ports, unit2, kPlatformWin32NT);
   GetPrimaryMachineId(sources2);
   EXPECT_EQ(sources2.TakeShortfall().rights, "");
+}
+
+// The machine is out of sight only when drive 0 is not there at all and no
+// adapter gives an address: a drive that opens but gives no serial, one
+// that needs rights, or an adapter alone keeps the usual road.
+TEST(PlatformSources, TheMachineIsOutOfSightOnlyWithoutADriveAndAnAdapter) {
+  constexpr const char* kNoDisk = "no whole disk backed by a device in /sys/block";
+  struct Case {
+    const char* what;
+    bool opens;
+    DeviceFailure failure;
+    bool adapter;
+    bool special;
+    std::uint32_t family;
+    bool outOfSight;
+    std::string id;  // the identifier chosen
+  } cases[] = {
+      {"no drive, no adapter", false, DeviceFailure::kNoDevice, false, false, kPlatformWin32NT,
+       true, "06A90E3FF"},
+      {"no drive, no adapter, the check box", false, DeviceFailure::kNoDevice, false, true,
+       kPlatformWin32NT, true, "36A92187BAE3BEBB_"},
+      {"a drive without serial, no adapter: the fallback", true, DeviceFailure::kRefused, false,
+       false, kPlatformWin32NT, false, "06A90E3FF"},
+      {"a drive that refuses, no adapter", false, DeviceFailure::kRefused, false, false,
+       kPlatformWin32NT, false, "06A90E3FF"},
+      {"a drive that needs rights, no adapter", false, DeviceFailure::kNoRights, false, false,
+       kPlatformWin32NT, false, "06A90E3FF"},
+      {"no drive, an adapter", false, DeviceFailure::kNoDevice, true, false, kPlatformWin32NT,
+       false, "0A1B2C3D4E5F06A"},
+      {"no drive, an adapter, the check box", false, DeviceFailure::kNoDevice, true, true,
+       kPlatformWin32NT, false, "36A92187BAE3BEBB_0A1B2C3D4E5F"},
+      {"the 9x family asks the ports, never the device", false, DeviceFailure::kNoDevice, false,
+       false, kPlatformWin32Windows, false, "06A90E3FF"},
+  };
+  for (const Case& c : cases) {
+    FakeMachine machine;
+    machine.device.opens = c.opens;
+    machine.device.failure = c.failure;
+    machine.device.failureDetail = kNoDisk;
+    machine.SetAdapter(c.adapter);
+    const CnIpUnit unit(machine.modules);
+    PlatformMachineIdSources sources(machine.seams, machine.ports, unit, c.family);
+    const ChosenMachineId chosen = ChooseMachineId(sources, c.special);
+    EXPECT_EQ(chosen.Id(), c.id) << c.what;
+    EXPECT_EQ(!chosen.shortfall.machine.empty(), c.outOfSight) << c.what;
+    EXPECT_EQ(chosen.primaryShortfall.machine, chosen.shortfall.machine) << c.what;
+    if (c.outOfSight) {
+      EXPECT_THAT(chosen.shortfall.machine, HasSubstr(kNoDisk)) << c.what;
+      EXPECT_THAT(chosen.shortfall.machine, HasSubstr("no network adapter")) << c.what;
+    }
+    EXPECT_TRUE(machine.device.openHandles.empty()) << c.what;
+  }
 }
 
 }  // namespace

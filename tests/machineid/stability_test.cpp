@@ -154,6 +154,24 @@ TEST(StabilityCheck, WhatTheProcessCannotReadMakesTheVerdict) {
   EXPECT_FALSE(special.stable);
   EXPECT_THAT(special.verdict, HasSubstr("processor 0 is out of reach"));
   EXPECT_EQ(confined.processors.CurrentMask(), 0x2u);
+
+  // No drive and no adapter in sight: no code, whatever the readings say.
+  FakeMachine unseen;
+  unseen.SetAdapter(false);
+  unseen.device.opens = false;
+  unseen.device.failure = DeviceFailure::kNoDevice;
+  unseen.device.failureDetail = "no whole disk backed by a device in /sys/block";
+  const StabilityReport notVisible = Check(unseen, false, 3);
+  EXPECT_FALSE(notVisible.stable);
+  EXPECT_THAT(notVisible.shortfall.machine, HasSubstr("/sys/block"));
+  EXPECT_THAT(notVisible.verdict,
+              HasSubstr("no machine code is made here: the machine is not visible: "));
+  // A drive in sight without a serial keeps the usual fallback.
+  unseen.device.opens = true;
+  unseen.device.failure = DeviceFailure::kRefused;
+  const StabilityReport seen = Check(unseen, false, 3);
+  EXPECT_TRUE(seen.shortfall.Empty());
+  EXPECT_TRUE(seen.stable);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct FakeMachine {
     const auto node = FakeUuids::WithNode({0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F});
     const std::int32_t status = present ? kRpcSOk : kRpcSUuidLocalOnly;
     uuids.answers = {{status, node}, {status, node}};
+    uuids.cycle = true;  // the same adapter for every reading
   }
   void SetProcessor(bool present) {
     if (!present) processors.withoutCpuId = {0, 1};

@@ -45,6 +45,9 @@ class FakeSources final : public MachineIdSources {
     }
     return shortfall;
   }
+  // Empty: the machine's disks and adapters are in sight.
+  std::string machineOutOfSight;
+  std::string MachineOutOfSight() override { return machineOutOfSight; }
 };
 
 inline constexpr const char* kAdapter = "0A1B2C3D4E5F";

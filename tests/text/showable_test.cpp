@@ -23,6 +23,18 @@ TEST(ShowableUtf8, ConvertsTheCodePageAndEscapesTheRest) {
   for (const Case& c : cases) EXPECT_EQ(ShowableUtf8(c.ansi), c.shown) << c.shown;
 }
 
+TEST(EscapeControlCharacters, EscapesC0DelAndC1) {
+  struct Case {
+    std::string utf8, shown;
+  } cases[] = {
+      {"a\x1B[31m", "a\\x1B[31m"},
+      {"\xC2\x9B" "31m", "\\u{009B}31m"},            // CSI as a C1 control
+      {"\xC2\x85\xC2\x80\xC2\x9F", "\\u{0085}\\u{0080}\\u{009F}"},
+      {"\xC2\xA0张\x7F", "\xC2\xA0张\\x7F"},         // U+00A0 shows
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlCharacters(c.utf8), c.shown) << c.shown;
+}
+
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(JsonString("a\"b\\c\n\x01张"), "\"a\\\"b\\\\c\\n\\u0001张\"");
 }

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 
 #include "tests/support/sysfs_fixture.h"
@@ -105,6 +108,54 @@ TEST(SysfsFiles, AnAttributeThatCannotBeReadHasNoValue) {
   using namespace std::string_literals;
   fixture.Write("proc/self/mountinfo", "22 1 0:21 / / rw - ext4 /dev/\0x rw\n"s);
   EXPECT_EQ(RootDeviceFromMountTable(fixture.roots()), std::nullopt);
+}
+
+// An attribute is read within a bound: a file in its place that is huge,
+// never ends or would block is no value, and reading it keeps the process
+// small and quick.
+TEST(SysfsFiles, AnAttributeLongerThanTheBoundOrNoRegularFileHasNoValue) {
+  SysfsFixture fixture;
+  const std::string sys = fixture.roots().sys;
+  fixture.Write("sys/exact", std::string(linux_fs::kAttributeBytes, 'x'));
+  fixture.Write("sys/longer", std::string(linux_fs::kAttributeBytes + 1, 'x'));
+  fixture.Write("sys/huge", "");
+  std::filesystem::resize_file(sys + "/huge", std::uintmax_t{1} << 40);  // sparse: 1 TiB
+  ASSERT_EQ(mkfifo((sys + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", sys + "/zero");
+  std::filesystem::create_symlink("/dev/null", sys + "/null");
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> length;
+  } cases[] = {
+      {"exact", linux_fs::kAttributeBytes},
+      {"longer", std::nullopt},
+      {"huge", std::nullopt},
+      {"fifo", std::nullopt},  // no writer: a blocking open would wait for ever
+      {"zero", std::nullopt},  // endless
+      {"null", std::nullopt},  // a device, even an empty one
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> content = linux_fs::ReadFile(sys + "/" + c.name);
+    EXPECT_EQ(content ? std::optional<std::size_t>(content->size()) : std::nullopt, c.length)
+        << c.name;
+    EXPECT_EQ(linux_fs::ReadNumber(sys + "/" + c.name), std::nullopt) << c.name;
+  }
+}
+
+// The mount table of a machine with many mounts is longer than any
+// attribute, and is still read whole.
+TEST(RootDisk, AMountTableLongerThanAnAttributeIsReadWhole) {
+  SysfsFixture fixture;
+  fixture.AddDisk("sda", "8:0", kAta1, 2);
+  fixture.Write("dev/sda2", "");
+  std::string mountinfo;
+  for (int i = 0; mountinfo.size() <= 4 * linux_fs::kAttributeBytes; ++i) {
+    mountinfo += std::to_string(100 + i) + " 29 0:50 / /run/container/" + std::to_string(i) +
+                 " rw,relatime shared:9 - tmpfs tmpfs rw\n";
+  }
+  mountinfo += "29 1 0:27 /@ / rw,relatime shared:1 - btrfs /dev/sda2 rw\n";
+  fixture.Write("proc/self/mountinfo", mountinfo);
+  EXPECT_EQ(RootDeviceFromMountTable(fixture.roots()), "8:2");
 }
 
 TEST(RootMountSource, TheSourceOfTheMountOnTopOfSlash) {

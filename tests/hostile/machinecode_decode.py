@@ -180,6 +180,8 @@ def non_blocking_standard_input_is_waited_for(c):
     ran = c.finish(process)
     c.expect(ran, 0)
     c.check(names(ran.out) == ["张三科技a".encode(), b"Example Ltd"], "both codes", ran)
+
+
 def decoder_roads(c, code):
     return [
         ("code", [code]),
@@ -223,7 +225,7 @@ def full_disk_fails_every_mode(c):
             f'dd if=/dev/zero of="{disk}/fill" bs=4k 2>/dev/null || true\n'
             f'exec >"{disk}/out"')
     for label, argv in decoder_roads(c, code):
-        ran = c.run_in_private_mounts(fill, [c.programs["decoder"]] + argv,
+        ran = c.run_in_mount_namespace(fill, [c.programs["decoder"]] + argv,
                                       stdin=code.encode() + b"\n")
         c.check(ran.rc == 11 and b"No space left on device" in ran.err, f"{label}: full disk", ran)
 
@@ -233,7 +235,7 @@ def no_code_page_converter_is_a_clear_failure(c):
     code = code_for(c, "abcdefg").decode()
     empty = c.path("empty")
     os.mkdir(empty)
-    ran = c.run_in_private_mounts(f'mount --bind "{empty}" "{gconv_folder()}"',
+    ran = c.run_in_mount_namespace(f'mount --bind "{empty}" "{gconv_folder()}"',
                                   [c.programs["decoder"], code])
     c.expect(ran, 15, err_contains=b"code page converter cannot be used")
 

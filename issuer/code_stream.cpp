@@ -139,8 +139,12 @@ void CodeStream::AddByte(char c) {
   lineEnds_ = 0;
   if (tokenTooLong_) return;
   if (token_.size() == kLongestCode) {
-    // Refused before it is held whole: only its start is kept, for the message.
+    // Refused at once, before it is held whole (it may never end, as
+    // /dev/zero does not): what came before is handed on, then its start.
     tokenTooLong_ = true;
+    Settle();
+    Hand(std::string_view(token_).substr(0, 40), true);
+    token_.clear();
     return;
   }
   token_.push_back(c);
@@ -148,10 +152,7 @@ void CodeStream::AddByte(char c) {
 
 void CodeStream::EndToken() {
   if (tokenTooLong_) {
-    Settle();
-    Hand(std::string_view(token_).substr(0, 40), true);
-    token_.clear();
-    tokenTooLong_ = false;
+    tokenTooLong_ = false;  // handed on when it grew too long
     return;
   }
   if (token_.empty()) return;

@@ -138,19 +138,21 @@ class Case:
         return subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=full_env, start_new_session=True)
 
-    def read_until(self, process, wanted, timeout=10):
-        """What `process` wrote to standard output until `wanted` was among
-        it, or until `timeout` seconds passed (then the case fails)."""
+    def read_until(self, process, wanted, timeout=10, stream="stdout"):
+        """What `process` wrote to `stream` ("stdout" or "stderr") until
+        `wanted` was among it, or until `timeout` seconds passed (then the
+        case fails)."""
         import select
+        pipe = getattr(process, stream)
         got = b""
         deadline = time.monotonic() + timeout
         while wanted not in got:
             left = deadline - time.monotonic()
-            ready, _, _ = select.select([process.stdout], [], [], max(left, 0))
+            ready, _, _ = select.select([pipe], [], [], max(left, 0))
             if not ready:
                 os.killpg(process.pid, 9)
                 raise CaseFailed(f"{wanted!r} did not come within {timeout} s; came: {got[:400]!r}")
-            chunk = os.read(process.stdout.fileno(), 65536)
+            chunk = os.read(pipe.fileno(), 65536)
             if not chunk:
                 raise CaseFailed(f"standard output ended without {wanted!r}; came: {got[:400]!r}")
             got += chunk

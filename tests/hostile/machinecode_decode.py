@@ -182,6 +182,18 @@ def non_blocking_standard_input_is_waited_for(c):
     c.check(names(ran.out) == ["张三科技a".encode(), b"Example Ltd"], "both codes", ran)
 
 
+@case(ceiling_mb=64)
+def endless_input_is_named_while_it_is_read(c):
+    with open("/dev/zero", "rb") as zero:
+        process = c.spawn([c.programs["decoder"]], stdin=zero)
+        c.read_until(process, b"longer than any machine code", stream="stderr")
+        time.sleep(1)  # still reading, in bounded memory
+        c.check(process.poll() is None, "the decoder stopped reading an endless input")
+        os.killpg(process.pid, 9)
+        ran = c.finish(process)
+    c.check(ran.rc == -9, "ended by the test", ran)
+
+
 def decoder_roads(c, code):
     return [
         ("code", [code]),

@@ -507,7 +507,7 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
     }
     if (output.Count() != 2) {
       err << "machinecode-decode: --diff compares two codes, "
-          << (output.Count() > 2 ? "more" : std::to_string(output.Count())) << " given\n";
+          << (output.Count() > 2 ? "more than 2" : std::to_string(output.Count())) << " given\n";
       return kDecoderUsage;
     }
     return PrintDifference(output.Kept(), json, out, err);

@@ -1,10 +1,14 @@
 #include "issuer/decoder_cli.h"
 
+#include <algorithm>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 #include "branding.h"
+#include "issuer/code_stream.h"
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
 #include "issuer/picture_codes.h"
@@ -16,36 +20,140 @@ namespace mc {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr std::string_view kHelp =
     "Usage: machinecode-decode [--json] [CODE... | -]\n"
     "       machinecode-decode --explain [--json] [CODE... | -]\n"
     "       machinecode-decode --diff [--json] CODE_A CODE_B\n"
-    "       machinecode-decode --image [--explain] [--json] PICTURE...\n"
+    "       machinecode-decode --image [--explain] [--json] PICTURE... (- for standard input)\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"
-    "name it holds (split at the first \"#*\"), the name in UTF-8. Bytes that are\n"
-    "no character of code page 936 show as \\xNN, a backslash as \\\\.\n"
-    "White space around a code and inside it (a wrapped line) is ignored. With\n"
-    "no code, or with -, the codes are read from standard input, one a line.\n"
+    "name it holds (split at the \"#*\" after which the identifier fits a form),\n"
+    "the name in UTF-8. Bytes that are no character of code page 936 show as\n"
+    "\\xNN, a backslash as \\\\, a control character as \\xNN.\n"
+    "With no code, or with -, the codes are read from standard input, each\n"
+    "printed as soon as the next line, a blank line or the end shows that it\n"
+    "is whole. White space inside one code (a line folded by a mail program)\n"
+    "is ignored; white space between two texts that are each a whole code\n"
+    "separates two codes. A text of more than 2097152 characters without white\n"
+    "space is refused. -- ends the options.\n"
     "  --explain  also say which form of identifier each code holds (the drive's\n"
     "             serial and model; its unit serial; the adapter-and-processor\n"
     "             fallback; the secondary processor-and-adapter form), its pieces\n"
     "             as far as they can be recovered, and what the form threw away\n"
-    "  --image    read the codes from photographs or screenshots of the QR code\n"
-    "             window (PNG or JPEG) instead of from text (at most 64 MiB and\n"
-    "             64 megapixels, 65535 pixels a side; JPEG: 100 MiB, 100 scans)\n"
+    "  --image    every argument is a photograph or a screenshot of the QR code\n"
+    "             window (PNG or JPEG), read instead of text; - is standard input\n"
+    "             (at most 64 MiB and 64 megapixels, 65535 pixels a side; JPEG:\n"
+    "             100 MiB of memory, 100 scans)\n"
     "  --diff     say what differs between two codes: the name, the form, the\n"
     "             piece (\"the network adapter changed\")\n"
-    "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects;\n"
-    "             a malformed code gives {\"code\", \"error\"}; with --explain each\n"
-    "             has \"forms\", with --diff one object says what differs\n"
+    "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects,\n"
+    "             each text with its exact bytes in \"..._hex\"; a malformed code\n"
+    "             gives {\"code\", \"error\"}, a damaged name \"damage\", several\n"
+    "             readings \"readings\"; with --explain each has \"forms\", with\n"
+    "             --diff one object says what differs\n"
     "  --version  show the version\n"
-    "Exit code: 0 when every code decodes, 1 when one does not, 2 usage error,\n"
-    "11 standard output or standard error could not be written, 15 out of memory\n"
-    "or the code page converter cannot be used.\n";
+    "Exit code / 退出码:\n"
+    "  0   every code decoded / 全部解码\n"
+    "  1   a code or a picture could not be read / 机器码或图片无法读取\n"
+    "  2   usage error / 用法错误\n"
+    "  3   a code decoded, but its name could not have come from the tool (cut\n"
+    "      short? half a character, no character of code page 936, a control\n"
+    "      character, fewer than 5 bytes) / 用户名已损坏\n"
+    "  4   more than one reading fits (standard error says which is shown) / 有多种读法\n"
+    "  11  standard output or standard error could not be written / 无法写入标准输出或标准错误\n"
+    "  15  out of memory, or the code page converter cannot be used / 内存不足或无法转换代码页\n";
+
+// The exit code of a run where `a` and `b` both happened.
+int Worse(int a, int b) {
+  constexpr int kOrder[] = {kDecoderOutputFailed, kDecoderMalformed, kDecoderDamaged,
+                            kDecoderAmbiguous, kDecoderSuccess};
+  for (const int code : kOrder) {
+    if (a == code || b == code) return code;
+  }
+  return std::max(a, b);
+}
+
+// A code read back: where its identifier may end, and what shows wrong.
+struct CodeRecord {
+  std::string code;  // as received
+  std::string error;  // why it is malformed, or empty
+  std::string text;   // the decoded text
+  std::vector<std::size_t> separators;  // each "#*" offered as the identifier's end
+  std::string damage;  // why no copy of the tool made the name, or empty
+  bool textAmbiguous = false;
+
+  std::string_view Identifier(std::size_t i) const {
+    return std::string_view(text).substr(0, separators[i]);
+  }
+  std::string_view Name(std::size_t i) const {
+    return std::string_view(text).substr(separators[i] + 2);
+  }
+  int ExitCode() const {
+    if (!error.empty()) return kDecoderMalformed;
+    if (!damage.empty()) return kDecoderDamaged;
+    if (separators.size() > 1 || textAmbiguous) return kDecoderAmbiguous;
+    return kDecoderSuccess;
+  }
+};
+
+CodeRecord ReadCode(const FoundCode& found) {
+  CodeRecord record{found.code, "", "", {}, "", found.ambiguous};
+  if (found.tooLong) {
+    record.error = "more than " + std::to_string(kLongestCode) +
+                   " characters without white space, longer than any machine code (only the "
+                   "start is shown)";
+    return record;
+  }
+  try {
+    record.text = DecodeAndUnscramble(found.code, MachineCodeKey);
+  } catch (const MachineCodeFormatError& e) {
+    record.error = e.what();
+    return record;
+  }
+  std::vector<std::size_t> splits;
+  for (std::size_t at = record.text.find("#*");
+       at != std::string::npos && (splits.empty() || at <= kLongestIdentifier);
+       at = record.text.find("#*", at + 1)) {
+    splits.push_back(at);
+  }
+  if (splits.empty()) {
+    record.error = "the decoded text holds no \"#*\" separator (wrong key?)";
+    return record;
+  }
+  const std::string_view text = record.text;
+  auto fits = [&](std::size_t at) { return !ReadIdentifier(text.substr(0, at)).empty(); };
+  auto healthy = [&](std::size_t at) { return NameDamage(text.substr(at + 2)).empty(); };
+  // Each split whose identifier fits a form and whose name the tool could
+  // have made; failing that, the first with such a name, then the first.
+  for (const std::size_t at : splits) {
+    if (fits(at) && healthy(at)) record.separators.push_back(at);
+  }
+  if (record.separators.empty()) {
+    const auto named = std::find_if(splits.begin(), splits.end(), healthy);
+    record.separators = {named != splits.end() ? *named : splits.front()};
+    record.damage = NameDamage(text.substr(record.separators.front() + 2));
+  }
+  return record;
+}
 
 std::string Quoted(std::string_view ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
+
+// A text as received (any bytes) into JSON: shown as UTF-8, with its exact
+// bytes beside it where the shown text differs.
+void AddReceived(Json& object, const std::string& key, std::string_view bytes) {
+  const std::string shown = EscapeControlCharacters(bytes);
+  object[key] = shown;
+  if (shown != bytes) object[key + "_hex"] = HexOfBytes(bytes);
+}
+
+// Code page text into JSON: shown, and its exact bytes.
+void AddAnsi(Json& object, const std::string& key, std::string_view ansi) {
+  object[key] = ShowableUtf8(ansi);
+  object[key + "_hex"] = HexOfBytes(ansi);
+}
 
 void PrintForms(std::string_view identifier, std::ostream& out) {
   const std::vector<IdentifierReading> readings = ReadIdentifier(identifier);
@@ -66,78 +174,271 @@ void PrintForms(std::string_view identifier, std::ostream& out) {
   }
 }
 
-std::string FormsJson(std::string_view identifier) {
-  std::string json = "[";
+Json FormsJson(std::string_view identifier) {
+  Json forms = Json::array();
   for (const IdentifierReading& reading : ReadIdentifier(identifier)) {
-    if (json.size() > 1) json += ", ";
-    json += "{\"form\": " + JsonString(FormKey(reading.form)) +
-            ", \"description\": " + JsonString(FormDescription(reading.form)) + ", \"pieces\": [";
-    for (std::size_t i = 0; i < reading.pieces.size(); ++i) {
-      const IdentifierPiece& piece = reading.pieces[i];
-      json += std::string(i ? ", " : "") + "{\"sources\": " + JsonString(piece.sources) +
-              ", \"what\": " + JsonString(piece.what) +
-              ", \"value\": " + JsonString(ShowableUtf8(piece.value)) + "}";
+    Json pieces = Json::array();
+    for (const IdentifierPiece& piece : reading.pieces) {
+      Json item{{"sources", piece.sources}, {"what", piece.what}};
+      AddAnsi(item, "value", piece.value);
+      pieces.push_back(std::move(item));
     }
-    json += "], \"lost\": [";
-    for (std::size_t i = 0; i < reading.lost.size(); ++i) {
-      json += std::string(i ? ", " : "") + JsonString(reading.lost[i]);
-    }
-    json += "]}";
+    forms.push_back(Json{{"form", std::string(FormKey(reading.form))},
+                         {"description", std::string(FormDescription(reading.form))},
+                         {"pieces", std::move(pieces)},
+                         {"lost", reading.lost}});
   }
-  return json + "]";
+  return forms;
 }
 
-int PrintDifference(const std::vector<std::string>& codes, bool json, std::ostream& out,
-                    std::ostream& err) {
-  if (codes.size() != 2) {
-    err << "machinecode-decode: --diff compares two codes, " << codes.size() << " given\n";
-    return kDecoderUsage;
+Json ReadingJson(const CodeRecord& record, std::size_t i, bool explain) {
+  Json reading = Json::object();
+  AddAnsi(reading, "identifier", record.Identifier(i));
+  AddAnsi(reading, "name", record.Name(i));
+  if (explain) reading["forms"] = FormsJson(record.Identifier(i));
+  return reading;
+}
+
+Json RecordJson(const CodeRecord& record, bool explain) {
+  Json element = Json::object();
+  AddReceived(element, "code", record.code);
+  if (!record.error.empty()) {
+    element["error"] = record.error;
+    return element;
   }
-  DecodedMachineCode decoded[2];
-  for (int i = 0; i < 2; ++i) {
-    try {
-      decoded[i] = DecodeMachineCode(codes[i], MachineCodeKey);
-    } catch (const MachineCodeFormatError& e) {
-      err << "machinecode-decode: " << EscapeControlCharacters(codes[i]) << ": " << e.what() << "\n";
-      return kDecoderMalformed;
+  element.update(ReadingJson(record, 0, explain));
+  if (record.separators.size() > 1) {
+    element["readings"] = Json::array();
+    for (std::size_t i = 0; i < record.separators.size(); ++i) {
+      element["readings"].push_back(ReadingJson(record, i, explain));
     }
   }
-  const bool sameName = decoded[0].name == decoded[1].name;
-  const std::vector<std::string> findings =
-      CompareIdentifiers(decoded[0].identifier, decoded[1].identifier);
+  if (!record.damage.empty()) element["damage"] = record.damage;
+  if (record.ExitCode() == kDecoderAmbiguous) element["ambiguous"] = true;
+  return element;
+}
+
+// What a record says on standard error: why it failed, what is damaged,
+// where another reading fits too.
+void NoteRecord(const CodeRecord& record, std::ostream& err) {
+  // The code as received may hold anything: its control characters are
+  // shown, not sent to the terminal.
+  const std::string prefix = "machinecode-decode: " + EscapeControlCharacters(record.code) + ": ";
+  if (!record.error.empty()) {
+    err << prefix << record.error << "\n";
+    return;
+  }
+  if (!record.damage.empty()) {
+    err << prefix << "no copy of the tool made this name (" << record.damage
+        << "): the code was cut short or changed\n";
+  }
+  if (record.separators.size() > 1) {
+    err << prefix << record.separators.size()
+        << " places of \"#*\" end an identifier of a form this tool makes; each reading is shown\n";
+  }
+  if (record.textAmbiguous) {
+    err << prefix << "the text around this code splits into whole codes in more than one way; "
+        << "this is the reading with the most codes\n";
+  }
+}
+
+void PrintRecord(const CodeRecord& record, bool explain, std::ostream& out) {
+  out << "code: " << record.code << "\n";
+  const std::size_t count = record.separators.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (count > 1) {
+      out << "reading " << i + 1 << " of " << count
+          << " (the code does not record which \"#*\" ends the identifier):\n";
+    }
+    out << "identifier: " << ShowableUtf8(record.Identifier(i))
+        << "\nname: " << ShowableUtf8(record.Name(i)) << "\n";
+    if (explain) PrintForms(record.Identifier(i), out);
+  }
+  if (!record.damage.empty()) out << "damage: " << record.damage << "\n";
+}
+
+// Where the records go as they come: printed at once, or kept for --diff.
+class Output {
+ public:
+  Output(bool json, bool explain, bool keep, std::ostream& out, std::ostream& err)
+      : json_(json), explain_(explain), keep_(keep), out_(out), err_(err) {}
+
+  void Begin() {
+    if (json_ && !keep_) out_ << "[";
+    Check();
+  }
+
+  void Add(const CodeRecord& record) {
+    exitCode_ = Worse(exitCode_, record.ExitCode());
+    ++count_;
+    if (keep_) {
+      if (kept_.size() <= 2) kept_.push_back(record);
+      return;
+    }
+    if (json_) {
+      out_ << (count_ > 1 ? ",\n " : "\n ") << RecordJson(record, explain_).dump();
+    } else if (record.error.empty()) {
+      if (printed_++) out_ << "\n";
+      PrintRecord(record, explain_, out_);
+    }
+    NoteRecord(record, err_);
+    Check();
+  }
+
+  void PictureError(const std::string& picture, const std::string& error) {
+    exitCode_ = Worse(exitCode_, kDecoderMalformed);
+    pictureFailed_ = true;
+    err_ << "machinecode-decode: " << ShowableArgument(picture) << ": " << error << "\n";
+    if (json_ && !keep_) {
+      Json element = Json::object();
+      AddReceived(element, "picture", picture);
+      element["error"] = error;
+      out_ << (++count_ > 1 ? ",\n " : "\n ") << element.dump();
+    }
+    Check();
+  }
+
+  void End() {
+    if (json_ && !keep_) out_ << "\n]\n";
+    Check();
+  }
+
+  // Whether reading should stop: the output failed, or --diff has more
+  // codes than it compares.
+  bool Stopped() const { return failed_ || (keep_ && kept_.size() > 2); }
+  bool Failed() const { return failed_; }
+  bool PictureFailed() const { return pictureFailed_; }
+  std::size_t Count() const { return count_; }
+  int ExitCode() const { return failed_ ? kDecoderOutputFailed : exitCode_; }
+  const std::vector<CodeRecord>& Kept() const { return kept_; }
+
+ private:
+  // Each record is on its way to the reader at once (a terminal, a pipe),
+  // and a failed write stops the run.
+  void Check() {
+    out_.flush();
+    if (!out_ && !failed_) {
+      failed_ = true;
+      err_ << "machinecode-decode: standard output could not be written\n";
+    }
+  }
+
+  bool json_, explain_, keep_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::size_t count_ = 0, printed_ = 0;
+  int exitCode_ = kDecoderSuccess;
+  bool failed_ = false, pictureFailed_ = false;
+  std::vector<CodeRecord> kept_;
+};
+
+// Reads `in` to its end into `codes`, handing on what has arrived as it
+// arrives. Returns why the input could not be read, or empty.
+std::string ReadCodes(std::istream& in, CodeStream& codes, const Output& output) {
+  std::streambuf& input = *in.rdbuf();
+  char chunk[65536];
+  while (!output.Stopped()) {
+    std::streamsize got = 0;
+    try {
+      const std::streamsize waiting = input.in_avail();
+      if (waiting > 0) {
+        got = input.sgetn(chunk, std::min<std::streamsize>(waiting, sizeof chunk));
+      } else {
+        const auto c = input.sbumpc();
+        if (c == std::streambuf::traits_type::eof()) break;
+        chunk[0] = std::streambuf::traits_type::to_char_type(c);
+        got = 1;
+      }
+    } catch (const std::runtime_error& e) {
+      codes.End();
+      return e.what();
+    }
+    codes.Add(std::string_view(chunk, static_cast<std::size_t>(got)));
+  }
+  codes.End();
+  return "";
+}
+
+int Finish(int exitCode, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (!out) {
+    err << "machinecode-decode: standard output could not be written\n";
+    return kDecoderOutputFailed;
+  }
+  return exitCode;
+}
+
+int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostream& out,
+                    std::ostream& err) {
+  Json difference = Json::object();
+  difference["codes"] = Json::array();
+  for (const CodeRecord& record : records) difference["codes"].push_back(EscapeControlCharacters(record.code));
+  for (const CodeRecord& record : records) {
+    if (EscapeControlCharacters(record.code) != record.code) {
+      difference["codes_hex"] = Json::array();
+      for (const CodeRecord& r : records) difference["codes_hex"].push_back(HexOfBytes(r.code));
+      break;
+    }
+  }
+  int exitCode = kDecoderSuccess;
+  for (const CodeRecord& record : records) {
+    NoteRecord(record, err);
+    exitCode = Worse(exitCode, record.ExitCode());
+  }
+  for (const CodeRecord& record : records) {
+    if (record.error.empty()) continue;
+    if (json) {
+      difference["error"] = EscapeControlCharacters(record.code) + ": " + record.error;
+      out << difference.dump() << "\n";
+    }
+    return Finish(exitCode, out, err);
+  }
+  const CodeRecord &before = records[0], &after = records[1];
+  const std::string_view beforeName = before.Name(0), afterName = after.Name(0);
+  const std::string_view beforeId = before.Identifier(0), afterId = after.Identifier(0);
+  const bool sameName = beforeName == afterName;
+  const std::vector<std::string> findings = CompareIdentifiers(beforeId, afterId);
   if (json) {
-    out << "{\"codes\": [" << JsonString(codes[0]) << ", " << JsonString(codes[1]) << "],\n"
-        << " \"name\": {\"same\": " << (sameName ? "true" : "false")
-        << ", \"before\": " << JsonString(ShowableUtf8(decoded[0].name))
-        << ", \"after\": " << JsonString(ShowableUtf8(decoded[1].name)) << "},\n"
-        << " \"identifier\": {\"same\": "
-        << (decoded[0].identifier == decoded[1].identifier ? "true" : "false")
-        << ", \"before\": " << JsonString(ShowableUtf8(decoded[0].identifier))
-        << ", \"after\": " << JsonString(ShowableUtf8(decoded[1].identifier)) << ", \"findings\": [";
-    for (std::size_t i = 0; i < findings.size(); ++i) out << (i ? ", " : "") << JsonString(findings[i]);
-    out << "]}}\n";
-    return kDecoderSuccess;
+    Json name{{"same", sameName}};
+    AddAnsi(name, "before", beforeName);
+    AddAnsi(name, "after", afterName);
+    Json identifier{{"same", beforeId == afterId}};
+    AddAnsi(identifier, "before", beforeId);
+    AddAnsi(identifier, "after", afterId);
+    identifier["findings"] = findings;
+    difference["name"] = std::move(name);
+    difference["identifier"] = std::move(identifier);
+    for (const CodeRecord* record : {&before, &after}) {
+      if (!record->damage.empty()) difference["damage"].push_back(record->damage);
+    }
+    out << difference.dump() << "\n";
+    return Finish(exitCode, out, err);
   }
   out << "name: "
-      << (sameName ? "the same, " + Quoted(decoded[0].name)
-                   : "changed, " + Quoted(decoded[0].name) + " to " + Quoted(decoded[1].name))
+      << (sameName ? "the same, " + Quoted(beforeName)
+                   : "changed, " + Quoted(beforeName) + " to " + Quoted(afterName))
       << "\n";
-  out << "identifier: " << Quoted(decoded[0].identifier);
-  if (decoded[0].identifier != decoded[1].identifier) out << " to " << Quoted(decoded[1].identifier);
+  out << "identifier: " << Quoted(beforeId);
+  if (beforeId != afterId) out << " to " << Quoted(afterId);
   out << "\n";
   for (const std::string& finding : findings) out << "  " << finding << "\n";
-  return kDecoderSuccess;
+  return Finish(exitCode, out, err);
 }
 
 }  // namespace
 
 int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  bool json = false, explain = false, diff = false, images = false;
-  bool fromInput = false;
-  std::vector<std::string> codes;
+  bool json = false, explain = false, diff = false, images = false, optionsEnded = false;
+  // Options apply wherever they stand; what they do to the other
+  // arguments is decided once all are read.
+  std::vector<std::string> operands;
   for (const std::string& arg : args) {
-    if (arg == "--json") {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--json") {
       json = true;
     } else if (arg == "--explain") {
       explain = true;
@@ -147,86 +448,78 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       images = true;
     } else if (arg == "-h" || arg == "--help") {
       out << kHelp;
-      return kDecoderSuccess;
+      return Finish(kDecoderSuccess, out, err);
     } else if (arg == "--version") {
       out << "machinecode-decode " << MACHINECODE_VERSION << "\n";
-      return kDecoderSuccess;
-    } else if (arg == "-") {
-      fromInput = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return Finish(kDecoderSuccess, out, err);
+    } else {
       err << "machinecode-decode: unknown option " << EscapeControlCharacters(arg) << "\n";
       return kDecoderUsage;
-    } else if (arg != "--") {
-      codes.push_back(images ? arg : WithoutWhiteSpace(arg));
     }
-  }
-  int exitCode = kDecoderSuccess;
-  if (images) {
-    if (codes.empty() || fromInput) {
-      err << "machinecode-decode: --image reads the pictures named, one or more\n";
-      return kDecoderUsage;
-    }
-    if (!CanReadPictures()) {
-      err << "machinecode-decode: " << ReadPictureCodes("").error << "\n";
-      return kDecoderUsage;
-    }
-    const std::vector<std::string> pictures = std::move(codes);
-    codes.clear();
-    for (const std::string& picture : pictures) {
-      const PictureCodes found = ReadPictureCodes(picture);
-      if (!found.error.empty()) {
-        err << "machinecode-decode: " << EscapeControlCharacters(picture) << ": " << found.error
-            << "\n";
-        exitCode = kDecoderMalformed;
-      }
-      for (const std::string& text : found.texts) codes.push_back(WithoutWhiteSpace(text));
-    }
-    if (codes.empty()) return exitCode;
-  }
-  if (codes.empty()) fromInput = true;
-  if (fromInput) {
-    for (std::string line; std::getline(in, line);) {
-      std::string code = WithoutWhiteSpace(line);
-      if (!code.empty()) codes.push_back(std::move(code));
-    }
-  }
-  if (codes.empty()) {
-    err << "machinecode-decode: no machine code given\n" << kHelp;
-    return kDecoderUsage;
   }
   if (diff && explain) {
     err << "machinecode-decode: --diff and --explain exclude each other\n";
     return kDecoderUsage;
   }
-  if (diff) return PrintDifference(codes, json, out, err);
+  if (images && operands.empty()) {
+    err << "machinecode-decode: --image reads the pictures named, one or more (- for standard "
+           "input)\n";
+    return kDecoderUsage;
+  }
+  if (images && !CanReadPictures()) {
+    err << "machinecode-decode: " << ReadPictureCodes("").error << "\n";
+    return kDecoderUsage;
+  }
+  if (operands.empty()) operands.push_back("-");
 
-  if (json) out << "[";
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    const std::string& code = codes[i];
-    if (json) out << (i ? ",\n " : "\n ") << "{\"code\": " << JsonString(code) << ", ";
-    try {
-      const DecodedMachineCode decoded = DecodeMachineCode(code, MachineCodeKey);
-      const std::string identifier = ShowableUtf8(decoded.identifier);
-      const std::string name = ShowableUtf8(decoded.name);
-      if (json) {
-        out << "\"identifier\": " << JsonString(identifier) << ", \"name\": " << JsonString(name);
-        if (explain) out << ", \"forms\": " << FormsJson(decoded.identifier);
-        out << "}";
-      } else {
-        if (i) out << "\n";
-        out << "code: " << code << "\nidentifier: " << identifier << "\nname: " << name << "\n";
-        if (explain) PrintForms(decoded.identifier, out);
+  Output output(json, explain, diff, out, err);
+  auto add = [&](const FoundCode& found) {
+    if (!output.Stopped()) output.Add(ReadCode(found));
+  };
+  output.Begin();
+  bool inputRead = false;
+  for (const std::string& operand : operands) {
+    if (output.Stopped()) break;
+    if (images) {
+      const PictureCodes found = ReadPictureCodes(operand);
+      if (!found.error.empty()) output.PictureError(operand, found.error);
+      for (const std::string& text : found.texts) add(FoundCode{WithoutWhiteSpace(text)});
+    } else if (operand == "-") {
+      if (inputRead) continue;
+      inputRead = true;
+      CodeStream codes(add);
+      const std::string error = ReadCodes(in, codes, output);
+      if (!error.empty()) {
+        err << "machinecode-decode: " << error << "\n";
+        output.End();
+        return Worse(output.ExitCode(), kDecoderMalformed);
       }
-    } catch (const MachineCodeFormatError& e) {
-      exitCode = kDecoderMalformed;
-      if (json) out << "\"error\": " << JsonString(e.what()) << "}";
-      // The code as received may hold anything: its control characters
-      // are shown, not sent to the terminal.
-      err << "machinecode-decode: " << EscapeControlCharacters(code) << ": " << e.what() << "\n";
+    } else {
+      CodeStream codes(add);
+      codes.Add(operand);
+      codes.End();
     }
   }
-  if (json) out << "\n]\n";
-  return exitCode;
+  if (diff) {
+    if (output.Failed()) return kDecoderOutputFailed;
+    if (output.Count() < 2 && output.PictureFailed()) {
+      // A picture could not be read (said above): no second code to compare.
+      if (json) out << Json{{"error", "a picture could not be read"}}.dump() << "\n";
+      return Finish(kDecoderMalformed, out, err);
+    }
+    if (output.Count() != 2) {
+      err << "machinecode-decode: --diff compares two codes, "
+          << (output.Count() > 2 ? "more than 2" : std::to_string(output.Count())) << " given\n";
+      return kDecoderUsage;
+    }
+    return PrintDifference(output.Kept(), json, out, err);
+  }
+  output.End();
+  if (output.Count() == 0 && !images && !output.Failed()) {
+    err << "machinecode-decode: no machine code given\n" << kHelp;
+    return kDecoderUsage;
+  }
+  return output.ExitCode();
 }
 
 }  // namespace mc

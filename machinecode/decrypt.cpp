@@ -29,6 +29,8 @@ std::string Describe(char c) {
 
 }  // namespace
 
+int MachineCodeCharacterValue(char c) { return kAlphabetValues[static_cast<unsigned char>(c)]; }
+
 std::string DecodeAndUnscramble(std::string_view code, std::uint16_t key) {
   return UnscrambleBytes(DecodeText(code), key);
 }

@@ -24,6 +24,10 @@ class MachineCodeFormatError : public std::runtime_error {
   std::size_t position_;
 };
 
+// The 6-bit value of a machine code character, or -1 for a character that
+// no code holds.
+int MachineCodeCharacterValue(char c);
+
 // UnscrambleBytes(DecodeText(code), key). Throws MachineCodeFormatError.
 std::string DecodeAndUnscramble(std::string_view code, std::uint16_t key);
 

@@ -1,5 +1,7 @@
 #include "text/showable.h"
 
+#include <algorithm>
+
 #include "text/codepage.h"
 #include "text/hex.h"
 
@@ -9,27 +11,44 @@ namespace {
 
 std::string HexEscape(unsigned char byte) { return "\\x" + HexDigits(byte, 2); }
 
-}  // namespace
-
-namespace {
+// The length of the well-formed UTF-8 sequence at the start of `text`
+// (shortest form, no surrogate, at most U+10FFFF), or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(text[1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // a surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
+  return length;
+}
 
 std::string Escaped(std::string_view utf8, bool backslashes) {
   std::string escaped;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    const auto byte = static_cast<unsigned char>(c);
-    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (c == '\\' && backslashes) {
+  escaped.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = Utf8SequenceLength(utf8.substr(i));
+    if (utf8[i] == '\\' && backslashes) {
       escaped += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escaped += HexEscape(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+    } else if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      escaped += HexEscape(byte);  // a control, or a byte that is no UTF-8
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
       // A C1 control (U+0080 to U+009F): terminals take some as commands.
-      escaped += "\\u{00" + HexDigits(next, 2) + "}";
-      ++i;
+      escaped += "\\u{00" + HexDigits(static_cast<unsigned char>(utf8[i + 1]), 2) + "}";
     } else {
-      escaped += c;
+      escaped.append(utf8.substr(i, length));
     }
+    i += std::max<std::size_t>(length, 1);
   }
   return escaped;
 }
@@ -39,6 +58,13 @@ std::string Escaped(std::string_view utf8, bool backslashes) {
 std::string EscapeControlCharacters(std::string_view utf8) { return Escaped(utf8, true); }
 
 std::string ShowableArgument(std::string_view utf8) { return Escaped(utf8, false); }
+
+std::string HexOfBytes(std::string_view bytes) {
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) hex += HexDigits(static_cast<unsigned char>(c), 2, HexCase::kLower);
+  return hex;
+}
 
 std::string ShowableUtf8(std::string_view ansi) {
   std::string shown;

@@ -11,15 +11,20 @@ namespace mc {
 // "\\", so the text stays unambiguous.
 std::string ShowableUtf8(std::string_view ansi);
 
-// UTF-8 with its control characters written as \xNN (C0 and DEL, ESC
-// among them) or \u{XXXX} (C1, U+0080 to U+009F), and a backslash as
-// "\\": text from outside that is echoed to a terminal.
+// Text from outside (any bytes, UTF-8 mostly) made fit to echo to a
+// terminal and to put into JSON: its control characters written as \xNN
+// (C0 and DEL, ESC among them) or \u{XXXX} (C1, U+0080 to U+009F), the
+// bytes that are no UTF-8 as \xNN each, and a backslash as "\\".
 std::string EscapeControlCharacters(std::string_view utf8);
 
 // An argument or a path that the user gave, echoed in a message: its
 // control characters escaped as above, its backslashes (a Windows path's
 // separators) left as they are, so that the user recognises it.
 std::string ShowableArgument(std::string_view utf8);
+
+// The bytes in lower-case hexadecimal, two digits a byte: the exact bytes
+// beside a text shown with \xNN (the JSON output's "..._hex").
+std::string HexOfBytes(std::string_view bytes);
 
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);

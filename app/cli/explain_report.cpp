@@ -1,5 +1,6 @@
 #include "app/cli/explain_report.h"
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -10,15 +11,53 @@ namespace mc {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
+// A JSON value on one line, with ", " and ": " between its members; the
+// texts escaped by the library.
+std::string OneLine(const Json& value) {
+  std::string line;
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      line += (line.empty() ? "{" : ", ") + Json(key).dump() + ": " + OneLine(member);
+    }
+    return line.empty() ? "{}" : line + "}";
+  }
+  if (value.is_array()) {
+    for (const Json& element : value) line += (line.empty() ? "[" : ", ") + OneLine(element);
+    return line.empty() ? "[]" : line + "]";
+  }
+  return value.dump();
+}
+
+// A report's JSON as it has always been laid out: a member a line, and a
+// list of objects an object a line.
+void PrintReport(const Json& report, std::ostream& out) {
+  out << "{";
+  bool first = true;
+  for (const auto& [key, member] : report.items()) {
+    out << (first ? "\n  " : ",\n  ") << Json(key).dump() << ": ";
+    first = false;
+    if (member.is_array() && !member.empty() && member.front().is_object()) {
+      out << "[";
+      for (std::size_t i = 0; i < member.size(); ++i) out << (i ? ",\n    " : "\n    ") << OneLine(member[i]);
+      out << "\n  ]";
+    } else if (member.is_array() && member.empty() && key == "sources") {
+      out << "[\n  ]";
+    } else {
+      out << OneLine(member);
+    }
+  }
+  out << "\n}\n";
+}
+
+Json Nullable(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
 // Why the dialog's choice fell as it did.
 std::string ChoiceReason(const MachineIdExplanation& explanation, bool special) {
   if (!explanation.secondaryChosen) return "the primary identifier has 5 characters or more";
   if (special) return "--special (特殊处理) asks for it";
   return "the primary identifier has fewer than 5 characters";
-}
-
-std::string Nullable(const std::string& text) {
-  return text.empty() ? std::string("null") : JsonString(text);
 }
 
 std::string Quoted(const std::string& ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
@@ -62,33 +101,35 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
 }
 
 void PrintExplanationJson(const MachineIdExplanation& explanation, std::ostream& out) {
-  out << "{\n  \"sources\": [";
-  for (std::size_t i = 0; i < explanation.sources.size(); ++i) {
-    const SourceExplanation& source = explanation.sources[i];
-    out << (i ? ",\n    " : "\n    ") << "{\"key\": " << JsonString(source.key)
-        << ", \"description\": " << JsonString(source.description)
-        << ", \"value\": " << JsonString(ShowableUtf8(source.value))
-        << ", \"empty_because\": " << Nullable(source.whyEmpty) << ", \"second_reading\": "
-        << (source.secondReading ? JsonString(ShowableUtf8(*source.secondReading)) : "null")
-        << ", \"difference\": " << Nullable(source.difference) << "}";
+  Json sources = Json::array();
+  for (const SourceExplanation& source : explanation.sources) {
+    sources.push_back(Json{
+        {"key", source.key},
+        {"description", source.description},
+        {"value", ShowableUtf8(source.value)},
+        {"empty_because", Nullable(source.whyEmpty)},
+        {"second_reading",
+         source.secondReading ? Json(ShowableUtf8(*source.secondReading)) : Json(nullptr)},
+        {"difference", Nullable(source.difference)},
+    });
   }
   const SourceShortfall& shortfall = explanation.shortfall;
   const std::string& rights =
       shortfall.rights.empty() ? explanation.primaryShortfall.rights : shortfall.rights;
-  out << "\n  ],\n"
-      << "  \"primary_rule\": " << JsonString(explanation.primaryRule) << ",\n"
-      << "  \"primary\": " << JsonString(ShowableUtf8(explanation.primary)) << ",\n"
-      << "  \"secondary\": " << JsonString(ShowableUtf8(explanation.secondary)) << ",\n"
-      << "  \"identifier_used\": "
-      << JsonString(explanation.secondaryChosen ? "secondary" : "primary") << ",\n"
-      << "  \"identifier\": "
-      << JsonString(ShowableUtf8(explanation.secondaryChosen ? explanation.secondary
-                                                            : explanation.primary))
-      << ",\n"
-      << "  \"rights_missing\": " << Nullable(rights) << ",\n"
-      << "  \"processor_out_of_reach\": " << Nullable(shortfall.processor) << ",\n"
-      << "  \"machine_not_visible\": " << Nullable(shortfall.machine) << ",\n"
-      << "  \"makes_code\": " << (shortfall.Empty() ? "true" : "false") << "\n}\n";
+  const Json report{
+      {"sources", std::move(sources)},
+      {"primary_rule", explanation.primaryRule},
+      {"primary", ShowableUtf8(explanation.primary)},
+      {"secondary", ShowableUtf8(explanation.secondary)},
+      {"identifier_used", explanation.secondaryChosen ? "secondary" : "primary"},
+      {"identifier",
+       ShowableUtf8(explanation.secondaryChosen ? explanation.secondary : explanation.primary)},
+      {"rights_missing", Nullable(rights)},
+      {"processor_out_of_reach", Nullable(shortfall.processor)},
+      {"machine_not_visible", Nullable(shortfall.machine)},
+      {"makes_code", shortfall.Empty()},
+  };
+  PrintReport(report, out);
 }
 
 namespace {
@@ -104,21 +145,13 @@ void PrintValues(const std::vector<ValueCount>& values, int readings, std::ostre
   }
 }
 
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + JsonString(items[i]);
-  return list + "]";
-}
-
-std::string JsonValues(const std::vector<ValueCount>& values) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    list += std::string(i ? ", " : "") + "{\"value\": " + JsonString(ShowableUtf8(values[i].value)) +
-            ", \"readings\": " + std::to_string(values[i].readings) + "}";
+Json JsonValues(const std::vector<ValueCount>& values) {
+  Json list = Json::array();
+  for (const ValueCount& value : values) {
+    list.push_back(Json{{"value", ShowableUtf8(value.value)}, {"readings", value.readings}});
   }
-  return list + "]";
+  return list;
 }
-
 
 }  // namespace
 
@@ -157,35 +190,42 @@ void PrintStability(const StabilityReport& report, std::ostream& out) {
 }
 
 void PrintStabilityJson(const StabilityReport& report, std::ostream& out) {
-  out << "{\n  \"readings\": " << report.readings << ",\n  \"processors\": "
-      << (report.processors.Empty() ? "null" : JsonString(report.processors.List()))
-      << ",\n  \"unmoved_readings\": " << report.unmovedReadings << ",\n  \"sources\": [";
-  for (std::size_t i = 0; i < report.sources.size(); ++i) {
-    const SourceStability& source = report.sources[i];
-    out << (i ? ",\n    " : "\n    ") << "{\"key\": " << JsonString(source.key)
-        << ", \"description\": " << JsonString(source.description)
-        << ", \"stable\": " << (source.Moves() ? "false" : "true")
-        << ", \"values\": " << JsonValues(source.values)
-        << ", \"empty_because\": " << Nullable(source.whyEmpty)
-        << ", \"change\": " << Nullable(source.change)
-        << ", \"touches\": " << JsonList(source.touches) << "}";
+  Json sources = Json::array();
+  for (const SourceStability& source : report.sources) {
+    sources.push_back(Json{
+        {"key", source.key},
+        {"description", source.description},
+        {"stable", !source.Moves()},
+        {"values", JsonValues(source.values)},
+        {"empty_because", Nullable(source.whyEmpty)},
+        {"change", Nullable(source.change)},
+        {"touches", source.touches},
+    });
   }
-  out << "\n  ],\n  \"identifiers\": [";
-  const IdentifierStability* ids[] = {&report.primary, &report.secondary};
-  for (std::size_t i = 0; i < 2; ++i) {
-    out << (i ? ",\n    " : "\n    ") << "{\"name\": " << JsonString(ids[i]->name)
-        << ", \"stable\": " << (ids[i]->Moves() ? "false" : "true")
-        << ", \"values\": " << JsonValues(ids[i]->values)
-        << ", \"moving_sources\": " << JsonList(ids[i]->movingSources) << "}";
+  Json identifiers = Json::array();
+  for (const IdentifierStability* id : {&report.primary, &report.secondary}) {
+    identifiers.push_back(Json{
+        {"name", id->name},
+        {"stable", !id->Moves()},
+        {"values", JsonValues(id->values)},
+        {"moving_sources", id->movingSources},
+    });
   }
-  out << "\n  ],\n"
-      << "  \"identifier_used\": " << JsonString(report.used.name) << ",\n"
-      << "  \"choice_changed\": " << (report.choiceChanged ? "true" : "false") << ",\n"
-      << "  \"rights_missing\": " << Nullable(report.shortfall.rights) << ",\n"
-      << "  \"processor_out_of_reach\": " << Nullable(report.shortfall.processor) << ",\n"
-      << "  \"machine_not_visible\": " << Nullable(report.shortfall.machine) << ",\n"
-      << "  \"stable\": " << (report.stable ? "true" : "false") << ",\n"
-      << "  \"verdict\": " << JsonString(report.verdict) << "\n}\n";
+  const Json json{
+      {"readings", report.readings},
+      {"processors", report.processors.Empty() ? Json(nullptr) : Json(report.processors.List())},
+      {"unmoved_readings", report.unmovedReadings},
+      {"sources", std::move(sources)},
+      {"identifiers", std::move(identifiers)},
+      {"identifier_used", report.used.name},
+      {"choice_changed", report.choiceChanged},
+      {"rights_missing", Nullable(report.shortfall.rights)},
+      {"processor_out_of_reach", Nullable(report.shortfall.processor)},
+      {"machine_not_visible", Nullable(report.shortfall.machine)},
+      {"stable", report.stable},
+      {"verdict", report.verdict},
+  };
+  PrintReport(json, out);
 }
 
 }  // namespace mc

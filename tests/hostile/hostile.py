@@ -23,6 +23,7 @@ import glob
 import os
 import re
 import secrets
+import select
 import shlex
 import shutil
 import stat
@@ -108,7 +109,9 @@ class Case:
         over. The peak memory is the program's own, as GNU time reports it."""
         full_env = dict(os.environ)
         full_env.update(env or {})
-        feed = stdin if isinstance(stdin, (bytes, bytearray)) else None
+        # Bytes, or an iterator of byte chunks (a generator feeding the pipe
+        # input that is never held whole).
+        feed = stdin if isinstance(stdin, (bytes, bytearray)) or hasattr(stdin, "__next__") else None
         measured = _Measured(argv)
         process = subprocess.Popen(
             measured.argv, stdin=subprocess.PIPE if feed is not None else stdin,
@@ -128,7 +131,8 @@ class Case:
         if feed is not None:
             def push():
                 try:
-                    process.stdin.write(feed)
+                    for chunk in [feed] if isinstance(feed, (bytes, bytearray)) else feed:
+                        process.stdin.write(chunk)
                 except BrokenPipeError:
                     pass
                 finally:
@@ -150,6 +154,57 @@ class Case:
         process.returncode, peak_mb = measured.result(status)
         ran = Ran(list(argv), process.returncode, captured.get("stdout", b""),
                   captured.get("stderr", b""), peak_mb)
+        if ran.peak_mb > self.ceiling_mb:
+            raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
+                             f"{self.ceiling_mb} MB\n{ran.text()}")
+        return ran
+
+    def spawn(self, argv, stdin=subprocess.PIPE, env=None):
+        """Starts `argv` with pipes to talk to while it runs (a terminal-like
+        stream: write, read what came back, write more); `finish` ends it."""
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        measured = _Measured(argv)
+        process = subprocess.Popen(measured.argv, stdin=stdin, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=full_env, start_new_session=True)
+        process.measured, process.program_argv = measured, list(argv)
+        return process
+
+    def read_until(self, process, wanted, timeout=10, stream="stdout"):
+        """What `process` wrote to `stream` ("stdout" or "stderr") until
+        `wanted` was among it, or until `timeout` seconds passed (then the
+        case fails)."""
+        pipe = getattr(process, stream)
+        got = b""
+        deadline = time.monotonic() + timeout
+        while wanted not in got:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([pipe], [], [], max(left, 0))
+            if not ready:
+                os.killpg(process.pid, 9)
+                raise CaseFailed(f"{wanted!r} did not come within {timeout} s; came: {got[:400]!r}")
+            chunk = os.read(pipe.fileno(), 65536)
+            if not chunk:
+                raise CaseFailed(f"standard output ended without {wanted!r}; came: {got[:400]!r}")
+            got += chunk
+        return got
+
+    def finish(self, process, before=b"", timeout=120):
+        """Waits for a process from `spawn` (its standard input closed by the
+        caller or here) and returns its run like `run`, standard output
+        starting with `before`, what was read of it already."""
+        if process.stdin and not process.stdin.closed:
+            process.stdin.close()
+        timer = threading.Timer(timeout, lambda: os.killpg(process.pid, 9))
+        timer.start()
+        try:
+            out = process.stdout.read()
+            err = process.stderr.read()
+            _, status, _ = os.wait4(process.pid, 0)
+        finally:
+            timer.cancel()
+        process.returncode, peak_mb = process.measured.result(status)
+        ran = Ran(process.program_argv, process.returncode, before + out, err, peak_mb)
         if ran.peak_mb > self.ceiling_mb:
             raise CaseFailed(f"peak memory {ran.peak_mb:.0f} MB over the case's ceiling of "
                              f"{self.ceiling_mb} MB\n{ran.text()}")

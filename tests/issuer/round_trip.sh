@@ -18,8 +18,8 @@ for name in "${names[@]}"; do
   [[ "$decoded" == "code: $code"$'\n'"identifier: "?*$'\n'"name: $trimmed" ]] ||
     fail "name '${name:0:20}': got '${decoded:0:200}'"
   json=$("$decode" --json "$code")
-  [[ "$json" == *"\"identifier\": \""?*"\", \"name\": \"$trimmed\"}"* ]] ||
-    fail "json for '${name:0:20}': ${json:0:200}"
+  json_name=$(printf '%s' "$json" | python3 -c 'import json, sys; [d] = json.load(sys.stdin); assert d["identifier"]; print(d["name"])')
+  [[ "$json_name" == "$trimmed" ]] || fail "json for '${name:0:20}': ${json:0:200}"
 done
 
 # A 4-byte name: the message on standard error, its own exit code, nothing

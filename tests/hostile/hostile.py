@@ -33,6 +33,7 @@ import tempfile
 import threading
 import time
 import traceback
+import types
 
 DEFAULT_CEILING_MB = 256
 GNU_TIME = "/usr/bin/time"
@@ -109,9 +110,10 @@ class Case:
         over. The peak memory is the program's own, as GNU time reports it."""
         full_env = dict(os.environ)
         full_env.update(env or {})
-        # Bytes, or an iterator of byte chunks (a generator feeding the pipe
-        # input that is never held whole).
-        feed = stdin if isinstance(stdin, (bytes, bytearray)) or hasattr(stdin, "__next__") else None
+        # Bytes, or a generator of byte chunks (input fed to the pipe that is
+        # never held whole). A file is an iterator too, of lines, but it is
+        # handed over as it is: /dev/zero has no end of line.
+        feed = stdin if isinstance(stdin, (bytes, bytearray, types.GeneratorType)) else None
         measured = _Measured(argv)
         process = subprocess.Popen(
             measured.argv, stdin=subprocess.PIPE if feed is not None else stdin,

@@ -38,6 +38,8 @@ class LocaleCharset {
   // mark at `startOfText` is kept as one.
   std::size_t ToUtf8(std::string_view input, bool atEnd, bool startOfText,
                      std::string& utf8) const;
+  // Whether the set holds every character of `utf8`.
+  bool Shows(std::string_view utf8) const;
   // Converts UTF-8 `input` to the set, appending to `local`; returns how
   // many bytes it took (a character cut at the end is left, unless
   // `atEnd`). A character that the set cannot show is written as

@@ -37,6 +37,9 @@ class StandardStreams {
   // Standard output stays UTF-8 whatever the locale (JSON is UTF-8).
   void KeepOutputUtf8();
 
+  // Whether the locale's character set holds every character of `utf8`.
+  bool ShowsOnStandardError(std::string_view utf8) const { return charset_.Shows(utf8); }
+
   // argv[1..] as UTF-8.
   std::vector<std::string> Arguments(int argc, char** argv) const;
 

@@ -244,7 +244,7 @@ MachineAccess SystemMachineAccess() {
 
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine,
-                      bool qrColours) {
+                      QrTerminal qrTerminal) {
   Arguments parsed;
   if (const std::string error = Parse(args, parsed); !error.empty()) {
     err << "machinecode: " << error << "\n(machinecode --help)\n";
@@ -318,7 +318,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
                           {.assumeYes = parsed.yes,
                            .interactive = interactive,
                            .qrOnTerminal = parsed.qr,
-                           .qrColours = qrColours,
+                           .qrTerminal = qrTerminal,
                            .qrPngPath = parsed.qrPng.value_or(""),
                            .qrSvgPath = parsed.qrSvg.value_or("")});
   Tfrm_getuserinfo form(toolkit, machine.sources);

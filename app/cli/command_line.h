@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/qr_pictures.h"
 #include "app/refusals.h"
 #include "machineid/explain.h"
 #include "machineid/stability.h"
@@ -27,9 +28,9 @@ MachineAccess SystemMachineAccess();
 // Runs machinecode with `args` (program name excluded). Interactive when
 // standard input is a terminal and something is left to ask; `out` gets
 // the code alone, `err` the prompts, the result panel and the messages.
-// `qrColours`: --qr's picture on `err` may have colour escapes.
+// `qrTerminal`: what --qr's picture on `err` may use.
 int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err, bool stdinIsTerminal, const MachineAccess& machine,
-                      bool qrColours = false);
+                      QrTerminal qrTerminal = {});
 
 }  // namespace mc

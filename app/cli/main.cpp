@@ -83,7 +83,8 @@ int Run(mc::StandardStreams& streams, int argc, char** argv) {
   // The hardware units start before anything else runs.
   const mc::MachineAccess machine = mc::SystemMachineAccess();
   return mc::RunMachineCodeCli(args, in, streams.out(), streams.err(), terminal, machine,
-                               mc::StandardErrorTakesColours());
+                               {.colours = mc::StandardErrorTakesColours(),
+                                .halfBlocks = streams.ShowsOnStandardError("▀")});
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 
 namespace mc {
 
+namespace {
+
+// Explicit colours: the terminal's own may be light on dark, which a
+// camera would read as an inverted symbol.
+constexpr const char* kBlackOnWhite = "\x1b[30;107m";
+constexpr const char* kReset = "\x1b[0m";
+
+}  // namespace
+
 std::string HalfBlockPicture(const TModuleImage& image, bool colours) {
-  // Explicit colours: the terminal's own may be light on dark, which a
-  // camera would read as an inverted symbol.
-  static constexpr const char* kBlackOnWhite = "\x1b[30;107m";
-  static constexpr const char* kReset = "\x1b[0m";
   std::string picture;
   for (int row = 0; row < image.Height; row += 2) {
     if (colours) picture += kBlackOnWhite;
@@ -23,6 +28,24 @@ std::string HalfBlockPicture(const TModuleImage& image, bool colours) {
     picture += '\n';
   }
   return picture;
+}
+
+std::string FullBlockPicture(const TModuleImage& image, bool colours) {
+  std::string picture;
+  for (int row = 0; row < image.Height; ++row) {
+    if (colours) picture += kBlackOnWhite;
+    for (int column = 0; column < image.Width; ++column) {
+      picture += image.IsBlack(column, row) ? "██" : "  ";
+    }
+    if (colours) picture += kReset;
+    picture += '\n';
+  }
+  return picture;
+}
+
+std::string TerminalPicture(const TModuleImage& image, QrTerminal terminal) {
+  return terminal.halfBlocks ? HalfBlockPicture(image, terminal.colours)
+                             : FullBlockPicture(image, terminal.colours);
 }
 
 std::string SvgPicture(const TModuleImage& image) {

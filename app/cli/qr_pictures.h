@@ -14,6 +14,18 @@ namespace mc {
 // Two image rows per line: "▀", "▄", "█" or a space; with `colours`, black
 // on bright white through colour escapes, which only a terminal takes.
 std::string HalfBlockPicture(const TModuleImage& image, bool colours);
+// One image row a line, "██" or two spaces a module: for a character set
+// without "▀" (GBK has "▄" and "█" only).
+std::string FullBlockPicture(const TModuleImage& image, bool colours);
+
+// What the terminal that --qr draws on takes.
+struct QrTerminal {
+  bool colours = false;    // colour escapes
+  bool halfBlocks = true;  // "▀", "▄" and "█"; else "█" alone
+};
+
+// The picture that such a terminal shows.
+std::string TerminalPicture(const TModuleImage& image, QrTerminal terminal);
 
 // An SVG whose user unit is one module.
 std::string SvgPicture(const TModuleImage& image);

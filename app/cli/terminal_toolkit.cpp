@@ -138,7 +138,7 @@ void TerminalToolkit::ShowQRCodeWindow() {
     qrCodeTooLong_ = true;
     return;
   }
-  if (options_.qrOnTerminal) err_ << HalfBlockPicture(image, options_.qrColours);
+  if (options_.qrOnTerminal) err_ << TerminalPicture(image, options_.qrTerminal);
   if (!options_.qrPngPath.empty()) {
     pictureResults_.push_back({options_.qrPngPath,
                                WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule)});

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli/qr_pictures.h"
 #include "app/hard.h"
 #include "app/toolkit.h"
 
@@ -46,7 +47,7 @@ class TerminalToolkit final : public DialogToolkit {
     // What the QR code window shows, here: half blocks on standard error,
     // and PNG and SVG files where paths are given.
     bool qrOnTerminal = false;
-    bool qrColours = false;  // the half blocks with colour escapes
+    QrTerminal qrTerminal;
     std::string qrPngPath;
     std::string qrSvgPath;
   };

@@ -409,7 +409,7 @@ TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
     std::istringstream in;
     std::ostringstream out, err;
     ASSERT_EQ(RunMachineCodeCli({"--yes", "--name", "abcde", "--qr"}, in, out, err, false,
-                                machine, colours),
+                                machine, {.colours = colours}),
               kExitSuccess);
     EXPECT_EQ(out.str(), CodeFor("12345678ABDISK ", "abcde") + "\n");
     EXPECT_THAT(err.str(), HasSubstr("█"));

@@ -637,5 +637,39 @@ def a_replaced_picture_keeps_its_mode_and_owner(c):
     c.check(os.listdir(c.folder) == ["code.png"], f"left {os.listdir(c.folder)}", ran)
 
 
+def module_grid(picture, half_blocks):
+    """The dark modules of a --qr picture, row by row."""
+    grid = []
+    for line in picture.decode().splitlines():
+        if half_blocks:
+            grid.append([cell in "█▀" for cell in line])
+            grid.append([cell in "█▄" for cell in line])
+        else:
+            cells = [line[i:i + 2] for i in range(0, len(line), 2)]
+            grid.append([cell == "██" for cell in cells])
+    return grid
+
+
+@case()
+def the_qr_picture_is_drawn_with_what_the_locale_can_show(c):
+    """GBK has "▄" and "█" but no "▀": there the picture is drawn with full
+    blocks, module for module the same symbol, never with escapes."""
+    argv = [c.programs["machinecode"], "--yes", "--name", NAME.decode(), "--qr"]
+    utf8 = c.run(argv, env={"NO_COLOR": "1"})
+    c.expect(utf8, 0)
+    gbk = c.run(argv[:3] + [NAME.decode().encode("gbk"), "--qr"],
+                env=dict(locale_env("zh_CN.GBK"), NO_COLOR="1"))
+    c.expect(gbk, 0, out=utf8.out)
+    picture = gbk.err.decode("gbk").encode()
+    c.check(b"\\u{" not in picture, "the picture holds escapes", gbk)
+    c.check(set(picture.decode()) <= set("█ \n"), "not drawn with full blocks alone", gbk)
+    expected = module_grid(utf8.err, True)
+    drawn = module_grid(picture, False)
+    # The half-block picture's last line may carry a row of light modules
+    # below the symbol's quiet zone.
+    c.check(drawn == expected[:len(drawn)] and len(expected) - len(drawn) in (0, 1),
+            "the full-block picture is another symbol", gbk)
+
+
 if __name__ == "__main__":
     main(["machinecode", "decoder"])

@@ -22,8 +22,8 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr COLORREF kCream = RGB(0xFF, 0xFB, 0xF0);
 constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
 constexpr COLORREF kBlack = RGB(0x00, 0x00, 0x00);
-// About half a second of tries at a clipboard that another program holds.
-constexpr int kClipboardOpenAttempts = 10;
+// About a second of tries at a clipboard that another program holds.
+constexpr int kClipboardOpenAttempts = 20;
 constexpr DWORD kClipboardRetryPauseMs = 50;
 
 int ControlId(Control control) {

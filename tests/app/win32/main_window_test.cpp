@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct SeenWindow {
 
 // Answers the boxes and closes the QR windows of this thread, in the order
 // given, and records what it saw.
+// How many boxes the Answerer has answered, for other threads to wait on.
+std::atomic<int> boxesAnswered{0};
+
 class Answerer {
  public:
   Answerer() {
@@ -76,10 +80,12 @@ class Answerer {
                           {client.right, client.bottom}});
     const int answer = self->answers_.front();
     self->answers_.pop_front();
+    const HWND box = window;
+    ++boxesAnswered;
     if (answer == IDCLOSE) {
-      PostMessageW(window, WM_CLOSE, 0, 0);
+      PostMessageW(box, WM_CLOSE, 0, 0);
     } else {
-      PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
     }
   }
 
@@ -523,7 +529,8 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
 class ClipboardHolder {
  public:
   enum class Until { Released, AMomentAfterTheConfirmation };
-  explicit ClipboardHolder(Until until) : until_(until), dialogThread_(GetCurrentThreadId()) {
+  explicit ClipboardHolder(Until until)
+      : until_(until), dialogThread_(GetCurrentThreadId()), answeredBefore_(boxesAnswered.load()) {
     opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, &ClipboardHolder::Hold, this, 0, nullptr);
@@ -562,8 +569,10 @@ class ClipboardHolder {
     self->held_ = window != nullptr && OpenClipboard(window);
     SetEvent(self->opened_);
     if (self->until_ == Until::AMomentAfterTheConfirmation) {
-      // The confirmation seen and gone: the copy is being tried.
-      for (int i = 0; i < 2000 && !self->BoxShowing(); ++i) Sleep(5);
+      // The confirmation answered and gone: the copy is being tried. Its
+      // answer is counted, so that a box shown and closed between two looks
+      // under a busy machine is not missed.
+      for (int i = 0; i < 2000 && boxesAnswered.load() == self->answeredBefore_; ++i) Sleep(5);
       for (int i = 0; i < 2000 && self->BoxShowing(); ++i) Sleep(5);
       Sleep(100);
     } else {
@@ -576,6 +585,7 @@ class ClipboardHolder {
 
   Until until_;
   DWORD dialogThread_;
+  int answeredBefore_;
   HANDLE opened_, release_, thread_;
   bool held_ = false;
 };

@@ -156,14 +156,12 @@ void CodeStream::EndToken() {
     return;
   }
   if (token_.empty()) return;
-  // The no-break and the ideographic space, which chat programs put in,
-  // separate as a space does.
+  // The no-break and the ideographic space, which chat programs put in, and
+  // a byte order mark separate as a space does.
   std::string piece;
   const std::string_view token = token_;
   for (std::size_t i = 0; i < token.size();) {
-    const std::string_view rest = token.substr(i);
-    const std::size_t space = rest.starts_with("\xC2\xA0") ? 2 : rest.starts_with("\xE3\x80\x80") ? 3 : 0;
-    if (space) {
+    if (const std::size_t space = WideSpaceAt(token.substr(i)); space > 0) {
       if (!piece.empty()) AddToken(piece);
       piece.clear();
       i += space;

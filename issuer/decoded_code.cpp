@@ -8,16 +8,24 @@
 
 namespace mc {
 
+std::size_t WideSpaceAt(std::string_view text) {
+  static constexpr std::string_view kWideSpaces[] = {
+      "\xC2\xA0",      // U+00A0 NO-BREAK SPACE
+      "\xE3\x80\x80",  // U+3000 IDEOGRAPHIC SPACE
+      "\xEF\xBB\xBF",  // U+FEFF ZERO WIDTH NO-BREAK SPACE, the byte order mark
+  };
+  for (const std::string_view space : kWideSpaces) {
+    if (text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
 std::string WithoutWhiteSpace(std::string_view text) {
-  constexpr std::string_view kNoBreakSpace = "\xC2\xA0", kIdeographicSpace = "\xE3\x80\x80";
   std::string kept;
   kept.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::string_view rest = text.substr(i);
-    if (rest.starts_with(kNoBreakSpace)) {
-      i += kNoBreakSpace.size() - 1;
-    } else if (rest.starts_with(kIdeographicSpace)) {
-      i += kIdeographicSpace.size() - 1;
+    if (const std::size_t space = WideSpaceAt(text.substr(i)); space > 0) {
+      i += space - 1;
     } else if (std::string_view(" \t\r\n\v\f").find(text[i]) == std::string_view::npos) {
       kept += text[i];
     }

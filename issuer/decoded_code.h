@@ -26,11 +26,17 @@ inline constexpr std::size_t kLongestCode = 2 * 1048576;
 // The customer's tool refuses a shorter name (after trimming).
 inline constexpr std::size_t kShortestName = 5;
 
+// The length of the UTF-8 character at the start of `text` that mail and
+// chat programs and editors put around or into a code, and that no code
+// holds: the no-break space (U+00A0), the ideographic space (U+3000) and
+// the byte order mark (U+FEFF) that Notepad writes at the start of a file;
+// 0 where `text` starts with none of them.
+std::size_t WideSpaceAt(std::string_view text);
+
 // `text` without its white space, wherever it is: a code as it arrives by
 // e-mail or chat, with spaces or a line break around it, or a line break
 // where a long code was wrapped. ASCII white space (space, tab, CR, LF,
-// VT, FF) and, in UTF-8, the no-break space (U+00A0) and the ideographic
-// space (U+3000) go; no machine code holds any of them.
+// VT, FF) and the characters of WideSpaceAt go.
 std::string WithoutWhiteSpace(std::string_view text);
 
 // Decodes and unscrambles `code` and splits it at the first "#*". Throws

@@ -566,5 +566,18 @@ def a_200_mb_line_is_refused_in_bounded_memory(c):
     c.check(names(ran.out) == [name.encode()], "the longest name", ran)
 
 
+@case()
+def a_byte_order_mark_before_the_codes_is_dropped(c):
+    """A file of codes saved by Notepad starts with a UTF-8 byte order mark;
+    a code pasted from one may carry it."""
+    code = code_for(c, "张三科技a")
+    with_mark = b"\xef\xbb\xbf" + code
+    for what, argv, stdin in (("a file", [], with_mark + b"\r\n"),
+                              ("an argument", [with_mark.decode()], b"")):
+        ran = c.run([c.programs["decoder"]] + argv, stdin=stdin)
+        c.expect(ran, 0, out_contains=["name: 张三科技a\n".encode()])
+        c.check(ran.out.count(b"code: ") == 1, f"{what}: not one record", ran)
+
+
 if __name__ == "__main__":
     main(["machinecode", "decoder"])

@@ -78,6 +78,7 @@ TEST(MachineCodeDecode, WhiteSpaceAroundAndInsideACodeIsIgnored) {
            half + "\r\n" + rest,                  // a line wrapped by a mail program
            half + "\n  " + rest + "\n",           // wrapped and indented
            "\xE3\x80\x80" + kCode + "\xC2\xA0",   // an ideographic and a no-break space
+           "\xEF\xBB\xBF" + kCode + "\n",         // a byte order mark, as Notepad saves a file
        }) {
     const DecoderRun run = Decode({received});
     EXPECT_EQ(run.exitCode, kDecoderSuccess) << run.err;
@@ -86,7 +87,8 @@ TEST(MachineCodeDecode, WhiteSpaceAroundAndInsideACodeIsIgnored) {
 }
 
 TEST(MachineCodeDecode, CodesComeFromStandardInputWhenNoneIsGivenOrWithADash) {
-  const std::string input = kCode + "\r\n\n   \n" + kOther + "\n";
+  // As a file saved by Notepad: a byte order mark first, CR LF line ends.
+  const std::string input = "\xEF\xBB\xBF" + kCode + "\r\n\n   \n" + kOther + "\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                std::vector<std::string>{"-"}}) {
     const DecoderRun run = Decode(args, input);

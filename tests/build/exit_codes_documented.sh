@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The exit codes that machinecode --help prints from its table are the ones
-# that its manual page and the README list, with none missing and none
-# extra, so that a new ending cannot be added without being documented.
-# Usage: exit_codes_documented.sh MACHINECODE SOURCE_DIR
+# that its manual page and the README list, and the decoder's --help and
+# manual page list the same codes, with none missing and none extra, so
+# that a new ending cannot be added without being documented.
+# Usage: exit_codes_documented.sh MACHINECODE MACHINECODE_DECODE SOURCE_DIR
 set -uo pipefail
 machinecode=$1
-source_dir=$2
+decoder=$2
+source_dir=$3
 failures=0
+
+# The numbers under a manual page's EXIT STATUS, in order.
+man_codes() {
+  sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$1" | grep -oE '^\.B [0-9]+$' | cut -d' ' -f2 |
+    sort -n | tr '\n' ' '
+}
 
 from_help=$("$machinecode" --help | sed -n '/exit codes:/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
   sort -n | tr '\n' ' ')
-from_man=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$source_dir/packaging/man/machinecode.1" |
-  grep -oE '^\.B [0-9]+$' | cut -d' ' -f2 | sort -n | tr '\n' ' ')
+from_man=$(man_codes "$source_dir/packaging/man/machinecode.1")
 # The first table of exit codes in the README is machinecode's.
 from_readme=$(awk '/^\| exit code \| meaning \|/{on=1; next} on && !/^\|/{exit} on' \
   "$source_dir/README.md" | grep -oE '^\| [0-9]+ \|' | tr -d '| ' | sort -n | tr '\n' ' ')
@@ -24,5 +31,15 @@ for source in man readme; do
     failures=$((failures + 1))
   fi
 done
-[[ $failures -eq 0 ]] && echo "exit codes $from_help documented everywhere"
+
+decoder_help=$("$decoder" --help | sed -n '/^Exit code/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
+  sort -n | tr '\n' ' ')
+decoder_man=$(man_codes "$source_dir/packaging/man/machinecode-decode.1")
+[[ -n "$decoder_help" ]] || { echo "FAIL: the decoder's --help lists no exit codes"; exit 1; }
+if [[ "$decoder_man" != "$decoder_help" ]]; then
+  echo "FAIL: machinecode-decode(1) lists exit codes '$decoder_man', its --help '$decoder_help'"
+  failures=$((failures + 1))
+fi
+[[ $failures -eq 0 ]] &&
+  echo "exit codes $from_help, and the decoder's $decoder_help, documented everywhere"
 exit $((failures > 0))

@@ -6,14 +6,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "tests/app/output_file_fixture.h"
 
@@ -97,10 +96,16 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
 TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytes) {
   ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
   const std::string bytes = Bytes(300000);  // more than a pipe holds
-  std::promise<void> readerOpen;
-  std::future<std::string> read = std::async(std::launch::async, [&] {
+  // The reader is a process of its own, as a FIFO's reader is (and the
+  // emulator that runs the arm64 tests here starts no threads); it says
+  // through a pipe when it has the FIFO open, and keeps what it read.
+  int readerOpen[2];
+  ASSERT_EQ(pipe(readerOpen), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
     const int fd = open(At("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    readerOpen.set_value();
+    if (fd < 0 || write(readerOpen[1], "o", 1) != 1) _exit(1);
     fcntl(fd, F_SETFL, 0);
     std::string content;
     char buffer[65536];
@@ -109,23 +114,28 @@ TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytes) {
     for (ssize_t got; ((got = ::read(fd, buffer, sizeof buffer)) != 0 || content.empty()) &&
                       std::chrono::steady_clock::now() < deadline;) {
       if (got > 0) content.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (got <= 0) usleep(1000);
     }
-    close(fd);
-    return content;
-  });
-  readerOpen.get_future().wait();
+    Put(At("read"), content);
+    _exit(0);
+  }
+  char open = 0;
+  ASSERT_EQ(::read(readerOpen[0], &open, 1), 1);
+  close(readerOpen[0]);
+  close(readerOpen[1]);
   EXPECT_EQ(WriteFileSafely(At("fifo"), bytes), "");
-  EXPECT_EQ(read.get(), bytes);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_EQ(ContentOf(At("read")), bytes);
   EXPECT_TRUE(fs::is_fifo(At("fifo")));
 }
 
 TEST_F(OutputFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
-  std::future<std::string> written =
-      std::async(std::launch::async, [&] { return WriteFileSafely(At("fifo"), "bytes"); });
-  ASSERT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_THAT(written.get(), HasSubstr("nothing reads from it"));
+  alarm(10);  // a writer that waits for a reader ends the test
+  const std::string written = WriteFileSafely(At("fifo"), "bytes");
+  alarm(0);
+  EXPECT_THAT(written, HasSubstr("nothing reads from it"));
   EXPECT_TRUE(fs::is_fifo(At("fifo")));
 }
 

@@ -5,18 +5,17 @@
 #include "issuer/picture_codes.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -183,16 +182,23 @@ TEST_P(StandardInput, IsReadWholeFromAPipeThatTrickles) {
   const int saved = dup(0);
   ASSERT_EQ(dup2(ends[0], 0), 0);
   close(ends[0]);
-  std::thread writer([&] {
+  // The writer is a process of its own, as a pipe's writer is (and the
+  // emulator that runs the arm64 tests here starts no threads).
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
     for (std::size_t at = 0; at < picture.size(); at += 100) {
       const std::size_t piece = std::min<std::size_t>(100, picture.size() - at);
-      EXPECT_EQ(write(ends[1], picture.data() + at, piece), static_cast<ssize_t>(piece));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (write(ends[1], picture.data() + at, piece) != static_cast<ssize_t>(piece)) _exit(1);
+      usleep(2000);
     }
-    close(ends[1]);
-  });
+    _exit(0);
+  }
+  close(ends[1]);
   const PictureCodes codes = ReadPictureCodes("-");
-  writer.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
   dup2(saved, 0);
   close(saved);
   std::clearerr(stdin);

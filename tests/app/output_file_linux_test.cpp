@@ -94,6 +94,9 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
 }
 
 TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytes) {
+#if defined(MACHINECODE_TESTS_UNDER_QEMU_USER)
+  GTEST_SKIP() << "qemu's user-mode emulator hangs in a guest's fork";
+#endif
   ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
   const std::string bytes = Bytes(300000);  // more than a pipe holds
   // The reader is a process of its own, as a FIFO's reader is (and the

@@ -173,6 +173,9 @@ void PrintTo(const InputForm& form, std::ostream* out) { *out << form.name; }
 class StandardInput : public ::testing::TestWithParam<InputForm> {};
 
 TEST_P(StandardInput, IsReadWholeFromAPipeThatTrickles) {
+#if defined(MACHINECODE_TESTS_UNDER_QEMU_USER)
+  GTEST_SKIP() << "qemu's user-mode emulator hangs in a guest's fork";
+#endif
   const std::vector<unsigned char> picture = GreyPng(SymbolBesideItsNegative(kCode, kOtherCode));
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

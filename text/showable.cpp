@@ -84,27 +84,4 @@ std::string ShowableUtf8(std::string_view ansi) {
   return shown;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string json = "\"";
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-          json += escape;
-        } else {
-          json += c;
-        }
-    }
-  }
-  return json + "\"";
-}
-
 }  // namespace mc

@@ -26,7 +26,4 @@ std::string ShowableArgument(std::string_view utf8);
 // beside a text shown with \xNN (the JSON output's "..._hex").
 std::string HexOfBytes(std::string_view bytes);
 
-// A JSON string literal, quotes included.
-std::string JsonString(std::string_view utf8);
-
 }  // namespace mc

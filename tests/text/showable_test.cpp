@@ -35,9 +35,5 @@ TEST(EscapeControlCharacters, EscapesC0DelAndC1) {
   for (const Case& c : cases) EXPECT_EQ(EscapeControlCharacters(c.utf8), c.shown) << c.shown;
 }
 
-TEST(JsonString, EscapesQuotesBackslashesAndControls) {
-  EXPECT_EQ(JsonString("a\"b\\c\n\x01张"), "\"a\\\"b\\\\c\\n\\u0001张\"");
-}
-
 }  // namespace
 }  // namespace mc

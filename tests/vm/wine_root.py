@@ -81,8 +81,34 @@ def root_key():
                                Path(__file__).read_bytes())
 
 
+def _mounts_under(folder):
+    """Mount points at or below `folder`, from this process's mount table."""
+    prefix = str(folder.resolve())
+    with open("/proc/self/mountinfo") as table:
+        points = [line.split()[4] for line in table]
+    return [p for p in points if p == prefix or p.startswith(prefix + "/")]
+
+
+def _remove_tree(tree):
+    """Removes a root that mmdebstrap made or left: never while anything
+    (its /proc, /sys, /dev/pts) is still mounted inside, which removing
+    would reach into."""
+    if not tree.exists():
+        return
+    mounted = _mounts_under(tree)
+    if mounted:
+        raise machine.MachineError(f"{tree} still has mounts inside ({', '.join(mounted)}); "
+                                   "unmount them, then remove it")
+    shutil.rmtree(tree)
+
+
 def _build_root(staging):
-    tree = staging / "tree"
+    # The root is made beside the cache entry, not in it: the entry's
+    # staging folder is removed whole when a build fails, and an
+    # interrupted mmdebstrap may leave its mounts in the root. The cache's
+    # lock is held here, so a root left from an earlier build is no one's.
+    tree = staging.parent / ".wine-root-tree"
+    _remove_tree(tree)
     log = staging / "mmdebstrap.log"
     # Locale, mount points, and no package lists or caches: the machine
     # installs nothing.
@@ -103,7 +129,7 @@ def _build_root(staging):
     used_mb = int(machine._run(["du", "-sm", str(tree)]).split()[0])
     # Room for ext4's own tables; the root is mounted read-only.
     machine.make_ext4_image(staging / "root.img", used_mb * 5 // 4 + 256, tree, label="wineroot")
-    shutil.rmtree(tree)
+    _remove_tree(tree)
     log.unlink()
 
 

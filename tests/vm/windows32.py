@@ -32,7 +32,7 @@ GUEST_BUILD = "/tmp/build"
 GUEST_SOURCE = f"{wine.INPUT_MOUNT}/src"
 # The whole run, Wine's start and every test; a test alone is bounded
 # inside the machine as well (windows32_guest.sh).
-RUN_TIMEOUT_S = 2400
+RUN_TIMEOUT_S = 1500
 
 
 def cmake_cache(build, name):

@@ -14,7 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 src=$(cd "$here/../.." && pwd)
 wine_run=$src/cmake/wine-run
 source "$src/cmake/wine-env.sh"  # WINEPREFIX is the prepared prefix's
-test_timeout=900
+test_timeout=600
 
 cp -a /input/build /tmp/build
 mkdir -p /tmp/logs
@@ -40,7 +40,7 @@ report() {  # NAME STATUS SECONDS LOG
     passed=$((passed + 1))
     echo "PASS $1 ($3 s)"
     # A GoogleTest program's count, and what it skipped.
-    grep -a -E '^\[  (PASSED|SKIPPED) \]' "$4" | tr -d '\r' | sed 's/^/     /'
+    grep -a -E '^\[  (PASSED|SKIPPED) +\]' "$4" | tr -d '\r' | sed 's/^/     /'
   else
     failed+=("$1")
     echo "FAIL $1 (exit $2 after $3 s):"

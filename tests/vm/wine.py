@@ -16,7 +16,7 @@ import tempfile
 from pathlib import Path
 
 import machine
-from wine_root import INPUT_MOUNT, IO_MOUNT, PREFIX_MOUNT, root_image
+from wine_root import INPUT_MOUNT, PREFIX_MOUNT, remove_leftovers, root_image
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent.parent
@@ -29,7 +29,7 @@ PREFIX_FILES = ["cmake/wine-env.sh", "tests/app/win32/headless_wine.sh",
 
 # A new WoW64 prefix under emulation takes minutes; the bound is generous
 # because a busy host (scripts/test builds meanwhile) slows the machine.
-PREFIX_TIMEOUT_S = 1800
+PREFIX_TIMEOUT_S = 1500
 MEMORY_MB = 2048
 
 
@@ -62,7 +62,6 @@ mount -t tmpfs tmp $root/tmp
 mount -t tmpfs run $root/run
 mkdir -p $root/dev/shm
 mount -t tmpfs shm $root/dev/shm
-mount --bind /io $root{IO_MOUNT}
 set +e
 chroot $root /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp TMPDIR=/tmp \\
   WINEPREFIX={WINEPREFIX} /bin/bash -c '{command}'
@@ -94,6 +93,7 @@ def prefix_key(root):
 
 
 def _build_prefix(staging, files, root):
+    remove_leftovers(staging, "wine-prefix")
     prefix = staging / "prefix.img"
     machine.make_ext4_image(prefix, 4096, label="wineprefix")
     with tempfile.TemporaryDirectory(prefix="machinecode-wine-") as work:

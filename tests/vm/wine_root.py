@@ -28,11 +28,10 @@ ROOT_PACKAGES = ["wine", "wine32", "wine64", "libc6:i386", "bash", "coreutils", 
 KEY_PACKAGES = ["wine", "wine64", "libwine", "libc6", "locales", "fonts-wqy-zenhei", "python3",
                 "zbar-tools"]
 
-# Mount points inside the root (which is mounted read-only): the prefix,
-# the job's input and its io share.
+# Mount points inside the root (which is mounted read-only): the prefix
+# and the job's input.
 PREFIX_MOUNT = "/prefix"
 INPUT_MOUNT = "/input"
-IO_MOUNT = "/io"
 
 
 def apt_sources():
@@ -102,18 +101,28 @@ def _remove_tree(tree):
     shutil.rmtree(tree)
 
 
+def remove_leftovers(staging, kind):
+    """What earlier builds of the cache entry kind `kind` left when they
+    were stopped before they could remove it (machine.CacheEntry names its
+    staging folders .KIND-KEY.*). Called from a build, under the cache's
+    lock: no other build is running, so they are no one's."""
+    for leftover in staging.parent.glob(f".{kind}-*"):
+        if leftover != staging and leftover.is_dir():
+            _remove_tree(leftover)
+
+
 def _build_root(staging):
+    remove_leftovers(staging, "wine-root")
     # The root is made beside the cache entry, not in it: the entry's
     # staging folder is removed whole when a build fails, and an
-    # interrupted mmdebstrap may leave its mounts in the root. The cache's
-    # lock is held here, so a root left from an earlier build is no one's.
+    # interrupted mmdebstrap may leave its mounts in the root.
     tree = staging.parent / ".wine-root-tree"
     _remove_tree(tree)
     log = staging / "mmdebstrap.log"
     # Locale, mount points, and no package lists or caches: the machine
     # installs nothing.
     customize = (f'echo "zh_CN.UTF-8 UTF-8" >"$1/etc/locale.gen" && chroot "$1" locale-gen && '
-                 f'mkdir -p "$1{PREFIX_MOUNT}" "$1{INPUT_MOUNT}" "$1{IO_MOUNT}" && '
+                 f'mkdir -p "$1{PREFIX_MOUNT}" "$1{INPUT_MOUNT}" && '
                  'rm -rf "$1"/var/lib/apt/lists/* "$1"/var/cache/apt/*')
     argv = ["mmdebstrap", "--mode=root", "--variant=apt", "--architectures=amd64,i386",
             "--aptopt=APT::Install-Recommends \"false\"",

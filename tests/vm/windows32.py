@@ -89,11 +89,12 @@ def stage(build32, build64, into):
     return machinecode32, f"{GUEST_BUILD}/64/{relative}"
 
 
+def say(text):
+    print(text, flush=True)
+
+
 def run(build32, build64):
-    started = time.monotonic()
-    files, root, prefix = wine.prepare()
-    print(f"test machine, Wine root and prefix ready in {time.monotonic() - started:.0f} s",
-          flush=True)
+    files, root, prefix = wine.prepare(say)
     with tempfile.TemporaryDirectory(prefix="machinecode-windows32-") as work:
         content = Path(work) / "input"
         machinecode32, machinecode64 = stage(build32, build64, content)
@@ -120,9 +121,7 @@ def run(build32, build64):
 def main(argv):
     try:
         if argv == ["prepare"]:
-            started = time.monotonic()
-            files, root, prefix = wine.prepare()
-            print(f"{root}\n{prefix}\nready in {time.monotonic() - started:.0f} s")
+            wine.prepare(say)
             return 0
         if len(argv) == 3 and argv[0] == "run":
             return run(Path(argv[1]).resolve(), Path(argv[2]).resolve())

@@ -13,6 +13,7 @@ run attaches it with snapshot=on, so that no run changes it.
 
 import shutil
 import tempfile
+import time
 from pathlib import Path
 
 import machine
@@ -119,8 +120,16 @@ def prefix_image(files, root):
     return folder / "prefix.img"
 
 
-def prepare():
-    """Boot files, root and prefix: everything a Windows run needs."""
+def prepare(say=lambda text: None):
+    """Boot files, root and prefix: everything a Windows run needs, with
+    what each took said through `say`."""
+    started = time.monotonic()
     files = machine.boot_files()
+    said = time.monotonic()
+    say(f"boot files: {said - started:.0f} s")
     root = root_image()
-    return files, root, prefix_image(files, root)
+    started, said = said, time.monotonic()
+    say(f"Wine root: {said - started:.0f} s")
+    prefix = prefix_image(files, root)
+    say(f"Wine prefix: {time.monotonic() - said:.0f} s")
+    return files, root, prefix

@@ -27,7 +27,6 @@ from pathlib import Path
 import machine
 import wine
 
-HERE = Path(__file__).resolve().parent
 GUEST_BUILD = "/tmp/build"
 GUEST_SOURCE = f"{wine.INPUT_MOUNT}/src"
 # The whole run, Wine's start and every test; a test alone is bounded
@@ -112,9 +111,6 @@ def run(build32, build64):
         sys.stdout.buffer.write(result.stdout)
         sys.stdout.buffer.write(result.stderr)
         print(f"the machine ran for {time.monotonic() - booted:.0f} s", flush=True)
-        if result.status != 0:
-            print("--- the machine's console (last lines)\n"
-                  + "\n".join(result.console.splitlines()[-30:]))
         return result.status
 
 

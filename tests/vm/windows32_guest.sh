@@ -15,6 +15,9 @@ src=$(cd "$here/../.." && pwd)
 wine_run=$src/cmake/wine-run
 source "$src/cmake/wine-env.sh"  # WINEPREFIX is the prepared prefix's
 test_timeout=600
+# On the machine's console too, which the host shows should the machine
+# run out of time.
+exec > >(tee /dev/console) 2>&1
 
 cp -a /input/build /tmp/build
 mkdir -p /tmp/logs
@@ -27,7 +30,7 @@ while IFS=$'\t' read -r kind path; do
 done <"$manifest"
 
 # One server for the whole run, started first: only the first program then
-# pays for Wine's start (about 20 s here, a few seconds for each after).
+# pays for Wine's start (10 to 15 s here, a second or more for each after).
 start=$SECONDS
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1

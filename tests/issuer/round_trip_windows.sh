@@ -9,6 +9,10 @@ wine_run="$here/../../cmake/wine-run"
 wrappers=$(mktemp -d)
 trap 'rm -rf "$wrappers"' EXIT
 # Console programs end their lines with CR LF on Windows; the shell wants LF.
+# Both streams go through a tr of their own in the wrapper's pipelines, which
+# the wrapper waits for: a caller reads the file of standard error as soon
+# as the wrapper ends (through a process substitution, which nothing waited
+# for, it was sometimes still empty).
 for program in machinecode:"$1" machinecode-decode:"$2"; do
   cat >"$wrappers/${program%%:*}" <<WRAPPER
 #!/usr/bin/env bash
@@ -20,7 +24,7 @@ for arg in "\$@"; do
   args+=("\$arg")
   previous=\$arg
 done
-"$wine_run" "${program#*:}" "\${args[@]}" 2> >(tr -d '\r' >&2) | tr -d '\r'
+{ "$wine_run" "${program#*:}" "\${args[@]}" 2>&1 >&3 3>&- | tr -d '\r' >&2 3>&-; } 3>&1 | tr -d '\r'
 WRAPPER
   chmod +x "$wrappers/${program%%:*}"
 done

@@ -72,6 +72,53 @@ TEST(PhysicalDisks, TheRootFileSystemsDiskComesFirstThenBusOrder) {
   }
 }
 
+// The kernel numbers ATA ports (and the SCSI hosts on them) as the drivers
+// load: a test machine's disks on ports 0 and 1 of its second AHCI
+// controller were ata7 and ata8 in one boot and ata9 and ata10 in the
+// next, where ata_piix had loaded first. As text, ata10 came before ata9,
+// and drive 0 moved to port 1 for that boot.
+TEST(PhysicalDisks, BusOrderComparesTheKernelsNumbersAsNumbersAndPciAddressesAsText) {
+  struct Disk {
+    const char* name;
+    std::string devicePath;
+  };
+  const auto ahciPort = [](const char* slot, int ata, int target = 0) {
+    const std::string host = std::to_string(ata - 1);
+    return std::string("pci0000:00/0000:00:") + slot + "/ata" + std::to_string(ata) + "/host" +
+           host + "/target" + host + ":0:" + std::to_string(target) + "/" + host + ":0:" +
+           std::to_string(target) + ":0";
+  };
+  struct Case {
+    const char* what;
+    std::vector<Disk> disks;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"ports 0 and 1 as ata7 and ata8",
+       {{"sdb", ahciPort("06.0", 8)}, {"sda", ahciPort("06.0", 7)}}, {"sda", "sdb"}},
+      {"ports 0 and 1 as ata9 and ata10",
+       {{"sdb", ahciPort("06.0", 10)}, {"sda", ahciPort("06.0", 9)}}, {"sda", "sdb"}},
+      {"SCSI targets 9 and 10 on one host",
+       {{"sdb", ahciPort("05.0", 3, 10)}, {"sda", ahciPort("05.0", 3, 9)}}, {"sda", "sdb"}},
+      {"PCI slots 09, 0a, 0f and 10 in hexadecimal order",
+       {{"vdd", "pci0000:00/0000:00:10.0/virtio3"}, {"vdc", "pci0000:00/0000:00:0f.0/virtio2"},
+        {"vdb", "pci0000:00/0000:00:0a.0/virtio1"}, {"vda", "pci0000:00/0000:00:09.0/virtio0"}},
+       {"vda", "vdb", "vdc", "vdd"}},
+      {"PCI buses 0f and 10 behind bridges",
+       {{"nvme1n1", "pci0000:00/0000:00:1c.0/0000:10:00.0/nvme/nvme1"},
+        {"nvme0n1", "pci0000:00/0000:00:1b.0/0000:0f:00.0/nvme/nvme0"}},
+       {"nvme0n1", "nvme1n1"}},
+  };
+  for (const Case& c : cases) {
+    SysfsFixture fixture;
+    int minor = 0;
+    for (const Disk& disk : c.disks) {
+      fixture.AddDisk(disk.name, "8:" + std::to_string(minor), disk.devicePath);
+      minor += 16;
+    }
+    EXPECT_EQ(Names(ListPhysicalDisks(fixture.roots(), std::nullopt)), c.order) << c.what;
+  }
+}
+
 TEST(PhysicalDisks, KindsFollowTheDriver) {
   SysfsFixture fixture;
   fixture.AddDisk("sda", "8:0", kAta1);

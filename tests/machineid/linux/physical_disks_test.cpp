@@ -38,7 +38,7 @@ TEST(PhysicalDisks, OnlyWholeDisksOnBuiltInBusesCount) {
   fixture.AddVirtualBlock("zram0", "252:0", {});
   fixture.AddVirtualBlock("dm-0", "253:0", {"sda2"});
   fixture.AddVirtualBlock("md127", "9:127", {"sda1"});
-  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1");
+  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
   fixture.Write("sys/block/nvme0n1/size", "0\n");  // an empty namespace
 
   const std::vector<PhysicalDisk> disks = ListPhysicalDisks(fixture.roots(), std::nullopt);
@@ -125,7 +125,7 @@ TEST(PhysicalDisks, KindsFollowTheDriver) {
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89", std::string(572, '\0'));
   fixture.AddDisk("sdb", "8:16", "pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0");
   fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor", "SEAGATE \n");
-  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1");
+  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
   fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
   fixture.AddDisk("mmcblk0", "179:0", "platform/soc/mmc0/mmc_host/mmc0/mmc0:0001");
   std::map<std::string, DiskKind> kinds;
@@ -267,7 +267,7 @@ constexpr const char* kPlainCmdline = "BOOT_IMAGE=/vmlinuz-6.1.0 ro quiet\n";
 void AddNvmeDisk(SysfsFixture& fixture, const std::string& name, int firstMinor,
                  const std::string& devicePath, int partitions) {
   fixture.AddDisk(name, "259:" + std::to_string(firstMinor), devicePath);
-  const std::string block = "sys/devices/" + devicePath + "/block/" + name;
+  const std::string block = SysfsFixture::BlockPath(devicePath, name);
   for (int p = 1; p <= partitions; ++p) {
     const std::string part = name + "p" + std::to_string(p);
     const std::string number = "259:" + std::to_string(firstMinor + p);

@@ -44,7 +44,10 @@ LEAF1 = {
     machine.DEFAULT_CPU: ("000906EA", "00000800", "80002001", "078BFBFD"),
 }
 
-NOBODY = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups"
+# util-linux's setpriv, at its place in the host's root (the busybox of the
+# initramfs has an applet of that name with other options).
+SETPRIV = Path(shutil.which("setpriv") or "/usr/bin/setpriv").resolve()
+NOBODY = f"{SETPRIV} --reuid=65534 --regid=65534 --clear-groups"
 TOOLS = "/tmp/tools"  # where the job puts the programs, inside each root it changes into
 DISK_MB = 8
 
@@ -380,17 +383,20 @@ def make_root_image(tools, path):
     opens."""
     with tempfile.TemporaryDirectory(prefix="device-table-root-") as staging:
         root = Path(staging)
-        for folder in ("proc", "sys", "dev", "tmp/tools", "usr/bin"):
+        for folder in ("proc", "sys", "dev", "tmp/tools"):
             (root / folder).mkdir(parents=True)
-        setpriv = Path("/usr/bin/setpriv")
-        shutil.copy2(setpriv, root / "usr/bin/setpriv")
+        (root / SETPRIV.parent.relative_to("/")).mkdir(parents=True, exist_ok=True)
+        shutil.copy2(SETPRIV, root / SETPRIV.relative_to("/"))
         for program in tools.iterdir():
             shutil.copy2(program, root / "tmp/tools" / program.name)
-        for library in shared_libraries(tools / "machinecode") + shared_libraries(setpriv):
+        libraries = shared_libraries(tools / "machinecode") + shared_libraries(SETPRIV)
+        for library in libraries:
             target = root / library.relative_to("/")
             target.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(library.resolve(), target)
-        gconv = Path("/usr/lib/x86_64-linux-gnu/gconv")
+        # glibc's converters sit beside its libc.
+        libc = next(library for library in libraries if library.name.startswith("libc.so"))
+        gconv = libc.resolve().parent / "gconv"
         shutil.copytree(gconv, root / gconv.relative_to("/"), symlinks=True)
         machine.make_ext4_image(path, 64, source_dir=root)
 

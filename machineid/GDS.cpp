@@ -12,18 +12,23 @@ constexpr std::size_t kFallbackLength = 15;
 
 }  // namespace
 
-std::string GetPrimaryMachineId(MachineIdSources& sources) {
+std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryRule* rule) {
+  PrimaryRule unused;
+  PrimaryRule& made = rule != nullptr ? *rule : unused;
   const DriveIdentity drive = sources.ReadDriveIdentity(kFirstDrive);
   // The serial's tail, then as much of the model as fits: at least 5
   // characters of the model, since the tail has at most 10.
   std::string id = RightChars(Trim(drive.serial), kSerialTailLength);
   id += CopyChars(Trim(drive.model), 1, static_cast<long long>(kDriveIdLength - id.size()));
   // Returned untrimmed: a cut just after a space in the model keeps it.
+  made = PrimaryRule::kDrive;
   if (!Trim(id).empty()) return id;
 
   std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive)), ' ');
+  made = PrimaryRule::kUnitSerial;
   if (r.size() >= kLongUnitSerial) return r;
 
+  made = PrimaryRule::kFallback;
   r += sources.ReadAdapterAddress();
   const std::string p = sources.ReadFirstProcessorId();
   r += CopyChars(p, 5, 5);   // low 16 bits of EAX and the top digit of EBX
@@ -47,7 +52,7 @@ bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength) {
 ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special) {
   ChosenMachineId chosen;
   sources.TakeShortfall();
-  chosen.primary = GetPrimaryMachineId(sources);
+  chosen.primary = GetPrimaryMachineId(sources, &chosen.primaryRule);
   chosen.primaryShortfall = sources.TakeShortfall();
   // Only the fallback reads P; without P it is the first 15 characters of
   // the rest, so its length tells whether P would have shown.

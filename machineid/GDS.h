@@ -11,11 +11,15 @@
 
 namespace mc {
 
+// The rule that made a primary identifier.
+enum class PrimaryRule { kDrive, kUnitSerial, kFallback };
+
 // Drive serial and model; else the unit serial; else what is left of the
 // unit serial, the adapter address and two pieces of the processor id.
-// Without sources, over this machine's (machineid/system.h).
+// Without sources, over this machine's (machineid/system.h). `rule`, when
+// given, is set to the rule that made it.
 std::string GetPrimaryMachineId();
-std::string GetPrimaryMachineId(MachineIdSources& sources);
+std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryRule* rule = nullptr);
 
 // Whether a primary identifier is long enough to be used: at least 5 bytes
 // once trimmed. Shorter ones give way to the secondary identifier.
@@ -37,6 +41,7 @@ bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength);
 // only when chosen.
 struct ChosenMachineId {
   std::string primary;
+  PrimaryRule primaryRule = PrimaryRule::kDrive;
   std::optional<std::string> secondary;
   // What the chosen identifier rests on and could not be read here, and
   // whether the machine is in sight at all; the dialog makes no code when

@@ -106,28 +106,6 @@ class WatchedProcessors final : public ProcessorSeam {
   ProcessorSeam& inner_;
 };
 
-// Records which sources the composition asks for, to name its rule.
-class AskedSources final : public MachineIdSources {
- public:
-  explicit AskedSources(MachineIdSources& inner) : inner_(inner) {}
-  bool unitAsked = false, fallbackAsked = false;
-  DriveIdentity ReadDriveIdentity(int i) override { return inner_.ReadDriveIdentity(i); }
-  std::string ReadScsiUnitSerial(int i) override {
-    unitAsked = true;
-    return inner_.ReadScsiUnitSerial(i);
-  }
-  std::string ReadAdapterAddress() override {
-    fallbackAsked = true;
-    return inner_.ReadAdapterAddress();
-  }
-  std::string ReadFirstProcessorId() override { return inner_.ReadFirstProcessorId(); }
-  SourceShortfall TakeShortfall() override { return inner_.TakeShortfall(); }
-  std::string MachineOutOfSight() override { return inner_.MachineOutOfSight(); }
-
- private:
-  MachineIdSources& inner_;
-};
-
 std::string FamilyReason(std::uint32_t family) {
   if (family == kPlatformWin32Windows) return "the 9x family has no such request";
   return "platform family " + std::to_string(family) + " has no drive requests";
@@ -234,16 +212,15 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
   PlatformSeams watched{platform.version, device, platform.modules, platform.uuid,
                         platform.sockets, platform.processors};
   PlatformMachineIdSources sources(watched, ports, unit, family);
-  AskedSources asked(sources);
-  const ChosenMachineId chosen = ChooseMachineId(asked, special);
+  const ChosenMachineId chosen = ChooseMachineId(sources, special);
   reading.primary = chosen.primary;
-  if (asked.fallbackAsked) {
+  if (chosen.primaryRule == PrimaryRule::kFallback) {
     reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
     reading.primaryKeys = {"S", "M", "U", "A"};
     const std::size_t rest = RemoveAll(Trim(reading.sources[kUnitSerialSource].value), ' ').size() +
                              reading.sources[kAdapterSource].value.size();
     if (FallbackKeepsProcessor(rest)) reading.primaryKeys.push_back("P");
-  } else if (asked.unitAsked) {
+  } else if (chosen.primaryRule == PrimaryRule::kUnitSerial) {
     reading.primaryRule = "unit serial number (U)";
     reading.primaryKeys = {"S", "M", "U"};
   } else {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
 namespace mc {
 
@@ -309,7 +310,8 @@ std::vector<PhysicalDisk> ListPhysicalDisks(const Roots& roots,
                      ResolvePath(BlockDir(roots, name) + "/device").value_or("")});
   }
   std::sort(disks.begin(), disks.end(), [](const PhysicalDisk& a, const PhysicalDisk& b) {
-    return a.devicePath != b.devicePath ? a.devicePath < b.devicePath : a.name < b.name;
+    return std::tuple(BusOrderKey(a.devicePath), a.devicePath, a.name) <
+           std::tuple(BusOrderKey(b.devicePath), b.devicePath, b.name);
   });
 
   std::set<std::string> rootDisks;

@@ -7,8 +7,9 @@
 // Drive 0 is the counted disk that holds the root file system (through
 // partitions, device-mapper and md down to the disk; the first by the
 // order below when several do). The others follow ordered by their place
-// on the buses (the device's sysfs path), which stays the same when
-// device names are handed out in another order at boot.
+// on the buses (the device's sysfs path, its numbers compared as numbers:
+// linux_fs::BusOrderKey), which stays the same when device names and ATA
+// port numbers are handed out in another order at boot.
 //
 // The root file system's device is the device number of "/". Where that
 // number is anonymous (btrfs, overlays), it is the device that the source

@@ -34,6 +34,35 @@ bool IsBelow(const std::string& path, const std::string& root) {
          path[root.size()] == '/';
 }
 
+bool IsHexDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
+}
+
+// The hexadecimal domain before the first colon of a PCI name, at least
+// four digits; the rest of the name after it.
+std::optional<std::string_view> AfterPciDomain(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos || colon < 4 || !IsHexDigits(name.substr(0, colon))) {
+    return std::nullopt;
+  }
+  return name.substr(colon + 1);
+}
+
+// "0000:00:1f.2" (domain, bus, device, function) or "pci0000:00" (a host
+// bridge's domain and bus), as the kernel names PCI devices.
+bool IsPciName(std::string_view name) {
+  const bool bridge = name.starts_with("pci");
+  const std::optional<std::string_view> rest = AfterPciDomain(bridge ? name.substr(3) : name);
+  if (!rest) return false;
+  if (bridge) return rest->size() == 2 && IsHexDigits(*rest);
+  // "00:1f.2"
+  return rest->size() == 7 && IsHexDigits(rest->substr(0, 2)) && (*rest)[2] == ':' &&
+         IsHexDigits(rest->substr(3, 2)) && (*rest)[5] == '.' && (*rest)[6] >= '0' &&
+         (*rest)[6] <= '7';
+}
+
 }  // namespace
 
 // With read(2) rather than a stream: a sysfs attribute can fail its read
@@ -113,6 +142,37 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 std::string DirName(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+std::string BusOrderKey(const std::string& devicePath) {
+  std::string key;
+  std::size_t start = 0;
+  while (start <= devicePath.size()) {
+    const std::size_t slash = std::min(devicePath.find('/', start), devicePath.size());
+    const std::string_view name = std::string_view(devicePath).substr(start, slash - start);
+    if (IsPciName(name)) {
+      key += name;
+    } else {
+      for (std::size_t i = 0; i < name.size();) {
+        if (name[i] < '0' || name[i] > '9') {
+          key += name[i++];
+          continue;
+        }
+        std::size_t end = i;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+        std::string_view digits = name.substr(i, end - i);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        // The count of digits first: a longer number is the larger one.
+        key += static_cast<char>(std::min<std::size_t>(digits.size(), 0x7F));
+        key += digits;
+        i = end;
+      }
+    }
+    if (slash == devicePath.size()) break;
+    key += '/';
+    start = slash + 1;
+  }
+  return key;
+}
 
 bool IsUsbDevicePath(const std::string& devicePath) {
   return devicePath.find("/usb") != std::string::npos;

@@ -43,6 +43,16 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::string BaseName(const std::string& path);
 std::string DirName(const std::string& path);
 
+// A key that orders devices by their place on the buses: their resolved
+// sysfs paths, with each number in them compared as a number, so that ata10
+// follows ata9. The kernel numbers ATA ports and SCSI hosts (ata7, host6)
+// in the order the drivers load, which can change between boots, but
+// always upwards along a controller's ports, so their order as numbers
+// keeps the order of the ports. A PCI address (0000:00:1f.2, pci0000:00)
+// stays as it is: its fields are hexadecimal of fixed width, in order as
+// text.
+std::string BusOrderKey(const std::string& devicePath);
+
 // Whether the device at `devicePath` (resolved) hangs below a USB controller.
 bool IsUsbDevicePath(const std::string& devicePath);
 

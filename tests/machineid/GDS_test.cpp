@@ -59,8 +59,14 @@ TEST(GetPrimaryMachineId, ComposesByTheFirstRuleThatGivesText) {
     sources.unitSerial = c.unit;
     sources.adapter = c.adapter;
     sources.processor = c.processor;
-    EXPECT_EQ(GetPrimaryMachineId(sources), c.expected) << c.what;
+    PrimaryRule rule = PrimaryRule::kFallback;
+    EXPECT_EQ(GetPrimaryMachineId(sources, &rule), c.expected) << c.what;
     EXPECT_THAT(sources.calls, ElementsAreArray(c.calls)) << c.what;
+    // The rule is the last one whose sources were asked.
+    const PrimaryRule asked = c.calls == kDriveOnly      ? PrimaryRule::kDrive
+                              : c.calls == kDriveAndUnit ? PrimaryRule::kUnitSerial
+                                                         : PrimaryRule::kFallback;
+    EXPECT_EQ(rule, asked) << c.what;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/fake_machine.h"
 
@@ -121,6 +123,45 @@ TEST(Explain, GivesTheReasonForEachEmptySource) {
     if (std::string(c.what) == "no rights") {
       EXPECT_EQ(e.shortfall.rights, "no rights to /dev/sda");
     }
+  }
+}
+
+// The rule is the primary's own, also where the secondary is composed
+// after it and reads the adapter that only the fallback would have read: a
+// test machine's disk with the serial "AB12" and no model was named
+// "fallback" while its primary came from the drive.
+TEST(Explain, TheRuleIsThePrimarysOwnWhenTheSecondaryIsComposedToo) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeMachine&)> setUp;
+    bool special;
+    const char* rule;
+    std::vector<std::string> keys;
+    bool secondaryChosen;
+  } cases[] = {
+      {"a drive identifier too short", [](FakeMachine& m) { m.SetDrive("AB12", ""); }, false,
+       "(S, M)", {"S", "M"}, true},
+      {"the drive's, with --special",
+       [](FakeMachine& m) { m.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX"); }, true, "(S, M)",
+       {"S", "M"}, true},
+      {"the unit serial's, with --special", [](FakeMachine& m) { m.SetUnitSerial("0123456789AB"); },
+       true, "(U)", {"S", "M", "U"}, true},
+      {"the fallback's, with --special", [](FakeMachine& m) { m.SetUnitSerial("ABC"); }, true,
+       "(U, A, P)", {"S", "M", "U", "A"}, true},
+      {"the fallback's", [](FakeMachine& m) { m.SetUnitSerial(""); }, false, "(U, A, P)",
+       {"S", "M", "U", "A", "P"}, false},
+  };
+  for (const Case& c : cases) {
+    FakeMachine machine;
+    machine.SetAdapter(true);
+    c.setUp(machine);
+    const MachineIdExplanation e = Explain(machine, kPlatformWin32NT, c.special);
+    EXPECT_THAT(e.primaryRule, HasSubstr(c.rule)) << c.what;
+    EXPECT_EQ(e.secondaryChosen, c.secondaryChosen) << c.what;
+    const CnIpUnit unit(machine.modules);
+    const MachineIdReading reading =
+        ReadMachineId(machine.seams, machine.ports, unit, kPlatformWin32NT, c.special);
+    EXPECT_EQ(reading.primaryKeys, c.keys) << c.what;
   }
 }
 

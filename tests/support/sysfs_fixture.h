@@ -48,12 +48,20 @@ class SysfsFixture {
     std::filesystem::create_symlink(std::filesystem::relative(root_ / target, at.parent_path()), at);
   }
 
+  // Where the kernel puts disk `name` of the device at `devicePath`: in a
+  // "block" folder of a SCSI device (0:0:0:0/block/sda), but right inside
+  // a device that has a class itself, as an NVMe controller (nvme0/nvme0n1).
+  static std::string BlockPath(const std::string& devicePath, const std::string& name) {
+    const bool inController = devicePath.find("/nvme/") != std::string::npos;
+    return "sys/devices/" + devicePath + (inController ? "/" : "/block/") + name;
+  }
+
   // A disk `name` ("8:0"-style `number`) whose device sits at `devicePath`
   // under sys/devices; its partitions are name1, name2, ...
   void AddDisk(const std::string& name, const std::string& number, const std::string& devicePath,
                int partitions = 0, bool removable = false) {
     const std::string device = "sys/devices/" + devicePath;
-    const std::string block = device + "/block/" + name;
+    const std::string block = BlockPath(devicePath, name);
     Write(block + "/dev", number + "\n");
     Write(block + "/removable", removable ? "1\n" : "0\n");
     Write(block + "/size", "1953525168\n");

@@ -38,7 +38,7 @@ TEST(PhysicalDisks, OnlyWholeDisksOnBuiltInBusesCount) {
   fixture.AddVirtualBlock("zram0", "252:0", {});
   fixture.AddVirtualBlock("dm-0", "253:0", {"sda2"});
   fixture.AddVirtualBlock("md127", "9:127", {"sda1"});
-  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1");
+  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
   fixture.Write("sys/block/nvme0n1/size", "0\n");  // an empty namespace
 
   const std::vector<PhysicalDisk> disks = ListPhysicalDisks(fixture.roots(), std::nullopt);
@@ -72,13 +72,60 @@ TEST(PhysicalDisks, TheRootFileSystemsDiskComesFirstThenBusOrder) {
   }
 }
 
+// The kernel numbers ATA ports (and the SCSI hosts on them) as the drivers
+// load: a test machine's disks on ports 0 and 1 of its second AHCI
+// controller were ata7 and ata8 in one boot and ata9 and ata10 in the
+// next, where ata_piix had loaded first. As text, ata10 came before ata9,
+// and drive 0 moved to port 1 for that boot.
+TEST(PhysicalDisks, BusOrderComparesTheKernelsNumbersAsNumbersAndPciAddressesAsText) {
+  struct Disk {
+    const char* name;
+    std::string devicePath;
+  };
+  const auto ahciPort = [](const char* slot, int ata, int target = 0) {
+    const std::string host = std::to_string(ata - 1);
+    return std::string("pci0000:00/0000:00:") + slot + "/ata" + std::to_string(ata) + "/host" +
+           host + "/target" + host + ":0:" + std::to_string(target) + "/" + host + ":0:" +
+           std::to_string(target) + ":0";
+  };
+  struct Case {
+    const char* what;
+    std::vector<Disk> disks;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"ports 0 and 1 as ata7 and ata8",
+       {{"sdb", ahciPort("06.0", 8)}, {"sda", ahciPort("06.0", 7)}}, {"sda", "sdb"}},
+      {"ports 0 and 1 as ata9 and ata10",
+       {{"sdb", ahciPort("06.0", 10)}, {"sda", ahciPort("06.0", 9)}}, {"sda", "sdb"}},
+      {"SCSI targets 9 and 10 on one host",
+       {{"sdb", ahciPort("05.0", 3, 10)}, {"sda", ahciPort("05.0", 3, 9)}}, {"sda", "sdb"}},
+      {"PCI slots 09, 0a, 0f and 10 in hexadecimal order",
+       {{"vdd", "pci0000:00/0000:00:10.0/virtio3"}, {"vdc", "pci0000:00/0000:00:0f.0/virtio2"},
+        {"vdb", "pci0000:00/0000:00:0a.0/virtio1"}, {"vda", "pci0000:00/0000:00:09.0/virtio0"}},
+       {"vda", "vdb", "vdc", "vdd"}},
+      {"PCI buses 0f and 10 behind bridges",
+       {{"nvme1n1", "pci0000:00/0000:00:1c.0/0000:10:00.0/nvme/nvme1"},
+        {"nvme0n1", "pci0000:00/0000:00:1b.0/0000:0f:00.0/nvme/nvme0"}},
+       {"nvme0n1", "nvme1n1"}},
+  };
+  for (const Case& c : cases) {
+    SysfsFixture fixture;
+    int minor = 0;
+    for (const Disk& disk : c.disks) {
+      fixture.AddDisk(disk.name, "8:" + std::to_string(minor), disk.devicePath);
+      minor += 16;
+    }
+    EXPECT_EQ(Names(ListPhysicalDisks(fixture.roots(), std::nullopt)), c.order) << c.what;
+  }
+}
+
 TEST(PhysicalDisks, KindsFollowTheDriver) {
   SysfsFixture fixture;
   fixture.AddDisk("sda", "8:0", kAta1);
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89", std::string(572, '\0'));
   fixture.AddDisk("sdb", "8:16", "pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0");
   fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor", "SEAGATE \n");
-  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1");
+  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
   fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
   fixture.AddDisk("mmcblk0", "179:0", "platform/soc/mmc0/mmc_host/mmc0/mmc0:0001");
   std::map<std::string, DiskKind> kinds;
@@ -220,7 +267,7 @@ constexpr const char* kPlainCmdline = "BOOT_IMAGE=/vmlinuz-6.1.0 ro quiet\n";
 void AddNvmeDisk(SysfsFixture& fixture, const std::string& name, int firstMinor,
                  const std::string& devicePath, int partitions) {
   fixture.AddDisk(name, "259:" + std::to_string(firstMinor), devicePath);
-  const std::string block = "sys/devices/" + devicePath + "/block/" + name;
+  const std::string block = SysfsFixture::BlockPath(devicePath, name);
   for (int p = 1; p <= partitions; ++p) {
     const std::string part = name + "p" + std::to_string(p);
     const std::string number = "259:" + std::to_string(firstMinor + p);

@@ -73,6 +73,9 @@ def cache_root():
 
 
 def _run(argv, **kwargs):
+    # The tools' own words, which are read here, not their translation: a
+    # caller may run in the Chinese locale of cmake/wine-env.sh.
+    kwargs.setdefault("env", {**os.environ, "LC_ALL": "C"})
     done = subprocess.run(argv, capture_output=True, text=True, **kwargs)
     if done.returncode != 0:
         raise MachineError(f"{' '.join(map(str, argv))} failed ({done.returncode}):\n{done.stderr}")

@@ -162,7 +162,7 @@ class Adapter:
 
 
 @dataclass
-class Spec:
+class TestMachine:
     name: str
     what: str
     disks: list
@@ -184,11 +184,11 @@ class Spec:
         return f"DeviceTable {self.register_as or self.name}"
 
 
-def drive_zero(spec, root):
+def drive_zero(setup, root):
     """Drive 0: the counted disk holding "/" when the job runs in the root
     image's root; otherwise the first counted disk in bus order. A USB disk
     never counts. None without a counted disk."""
-    counted = [d for d in spec.disks if d.counts()]
+    counted = [d for d in setup.disks if d.counts()]
     if root == "image":
         holding = [d for d in counted if d.root_image]
         if holding:
@@ -196,8 +196,8 @@ def drive_zero(spec, root):
     return min(counted, key=Disk.bus_place, default=None)
 
 
-def first_adapter(spec):
-    return min(spec.adapters, key=lambda a: a.slot, default=None)
+def first_adapter(setup):
+    return min(setup.adapters, key=lambda a: a.slot, default=None)
 
 
 @dataclass
@@ -209,21 +209,21 @@ class Expected:
     drive: Disk
 
 
-def expected(spec, root):
+def expected(setup, root):
     p = "".join(LEAF1[machine.DEFAULT_CPU])
-    adapter = first_adapter(spec)
+    adapter = first_adapter(setup)
     a = adapter.address() if adapter else ""
-    disk = drive_zero(spec, root)
+    disk = drive_zero(setup, root)
     s, m, u = disk.delivered() if disk else ("", "", "")
     identifier, rule, used = chosen_identifier(s, m, u, a, p)
     return Expected({"S": s, "M": m, "U": u, "A": a, "P": p}, identifier, rule, used, disk)
 
 
 # ---------------------------------------------------------------------------
-# QEMU's options for a spec.
+# QEMU's options for a setup.
 
 
-def qemu_args(spec, images):
+def qemu_args(setup, images):
     """Every PCI device at a pinned slot, so that bus order follows from
     the options."""
     args, made = [], set()
@@ -235,9 +235,9 @@ def qemu_args(spec, images):
         device = {"sata": "ahci", "scsi": "virtio-scsi-pci", "usb": "qemu-xhci"}[kind]
         args.extend(["-device", f"{device},id={kind}{slot},addr={slot:#x}"])
 
-    for slot in spec.bare_ahci_slots:
+    for slot in setup.bare_ahci_slots:
         controller("sata", slot)
-    for i, disk in enumerate(spec.disks):
+    for i, disk in enumerate(setup.disks):
         drive = f"disk{i}"
         args.extend(["-drive", f"if=none,id={drive},file={images[i]},format=raw"])
         identity = f"serial={disk.serial}" + (f",model={disk.model}" if disk.model is not None else "")
@@ -260,7 +260,7 @@ def qemu_args(spec, images):
             controller("usb", disk.slot)
             args.extend(["-device", f"usb-bot,bus=usb{disk.slot}.0,id=stick{i}",
                          "-device", f"scsi-hd,bus=stick{i}.0,drive={drive},serial={disk.serial}"])
-    for i, adapter in enumerate(spec.adapters):
+    for i, adapter in enumerate(setup.adapters):
         # A user-mode back end that may reach nothing, and no option ROM.
         args.extend(["-netdev", f"user,id=net{i},restrict=on",
                      "-device", f"{adapter.kind},netdev=net{i},mac={adapter.mac},romfile=,"
@@ -268,11 +268,11 @@ def qemu_args(spec, images):
     return args
 
 
-def check_option_values(spec):
-    for disk in spec.disks:
+def check_option_values(setup):
+    for disk in setup.disks:
         for text in (disk.serial, disk.model or ""):
             if "," in text:
-                raise ValueError(f"{spec.name}: a comma in {text!r} would split QEMU's option")
+                raise ValueError(f"{setup.name}: a comma in {text!r} would split QEMU's option")
 
 
 # ---------------------------------------------------------------------------
@@ -287,49 +287,49 @@ AHCI_FIRST = list(machine.DEFAULT_MODULES)
 PIIX_FIRST = [m for m in AHCI_FIRST if m != "ata_piix"]
 PIIX_FIRST.insert(PIIX_FIRST.index("ahci"), "ata_piix")
 
-SPECS = [
-    Spec("sata", "AHCI: a padded serial cut to its last 10, the model cut at 15 after a space",
+MACHINES = [
+    TestMachine("sata", "AHCI: a padded serial cut to its last 10, the model cut at 15 after a space",
          [Disk("sata", "  SATA-0123456789-LONG", "SATA DISK MODEL 2024", slot=5, port=0),
           Disk("sata", "SATA-SECOND", "SECOND DISK", slot=5, port=2)],
          [Adapter("e1000", 6, MAC_E1000)]),
-    Spec("ide", "PIIX IDE: a short serial, a model longer than the device keeps",
+    TestMachine("ide", "PIIX IDE: a short serial, a model longer than the device keeps",
          [Disk("ide", "IDE-7", "QEMU IDE TEST MODEL WITH A NAME LONGER THAN FORTY", port=0),
           Disk("ide", "IDE-SECONDARY-CHANNEL", "OTHER", port=2)],
          [Adapter("virtio-net-pci", 5, MAC_VIRTIO)]),
-    Spec("sata-ioctl", "AHCI without the kernel's copies: root asks the device node, "
+    TestMachine("sata-ioctl", "AHCI without the kernel's copies: root asks the device node, "
                        "the user is told to run as root",
          [Disk("sata", "WD-WCC4N0123456", "WDC WD10EZEX-08WN4A0", slot=5, port=1)],
          [Adapter("e1000", 6, MAC_E1000)], hide_kernel_copies=True),
-    Spec("scsi-ioctl", "virtio-scsi without the kernel's copy of the unit serial page: "
+    TestMachine("scsi-ioctl", "virtio-scsi without the kernel's copy of the unit serial page: "
                        "SG_IO as root",
          [Disk("scsi", "SCSI-IOCTL-SERIAL-77", slot=5, port=3)],
          [Adapter("e1000", 6, MAC_E1000)], hide_kernel_copies=True),
-    Spec("scsi-long", "virtio-scsi: a unit serial with spaces, longer than the 36 the device keeps",
+    TestMachine("scsi-long", "virtio-scsi: a unit serial with spaces, longer than the 36 the device keeps",
          [Disk("scsi", "LONG UNIT SERIAL 0123456789 ABCDEFGHIJ XYZ", slot=5, port=0)],
          [Adapter("e1000", 6, MAC_E1000)]),
-    Spec("scsi-short", "virtio-scsi: a unit serial of 5 without its spaces, no adapter",
+    TestMachine("scsi-short", "virtio-scsi: a unit serial of 5 without its spaces, no adapter",
          [Disk("scsi", " U 12 34 ", slot=5, port=0)]),
-    Spec("nvme", "NVMe: a serial cut to 20 by the device and to 10 here, the fixed model",
+    TestMachine("nvme", "NVMe: a serial cut to 20 by the device and to 10 here, the fixed model",
          [Disk("nvme", "NVME-SERIAL-0123456789", slot=5)],
          [Adapter("e1000", 6, MAC_E1000)]),
-    Spec("virtio", "virtio-blk: a serial cut to 20 by the device",
+    TestMachine("virtio", "virtio-blk: a serial cut to 20 by the device",
          [Disk("virtio", "VIRTIO-BLK-SERIAL-0123456789", slot=5),
           Disk("virtio", "SECOND-VIRTIO-DISK", slot=6)],
          [Adapter("virtio-net-pci", 7, MAC_VIRTIO)]),
-    Spec("usb", "a USB disk first on the bus never stands for the machine",
+    TestMachine("usb", "a USB disk first on the bus never stands for the machine",
          [Disk("usb", "USB-UNIT-SERIAL-0001", slot=4),
           Disk("sata", "SATA-BEHIND-USB", "SATA AFTER USB", slot=6, port=0)],
          [Adapter("e1000", 5, MAC_E1000)]),
-    Spec("no-serial", "no disk serial: adapter (first in bus order, not by name) and processor",
+    TestMachine("no-serial", "no disk serial: adapter (first in bus order, not by name) and processor",
          [Disk("usb", "USB-DISK-SERIAL-99", slot=4),
           Disk("virtio", "", slot=6)],
          # virtio_net loads before e1000, so eth0 is the virtio adapter,
          # which sits after the e1000 on the bus.
          [Adapter("e1000", 7, MAC_E1000), Adapter("virtio-net-pci", 8, MAC_VIRTIO)]),
-    Spec("secondary", "a primary of 4 characters gives way to the secondary identifier",
+    TestMachine("secondary", "a primary of 4 characters gives way to the secondary identifier",
          [Disk("ide", "AB12", "", port=0)],
          [Adapter("e1000", 5, MAC_E1000)]),
-    Spec("root-disk", "root file system on the second disk in bus order",
+    TestMachine("root-disk", "root file system on the second disk in bus order",
          [Disk("sata", "BUS-ORDER-DISK-1", "FIRST ON THE BUS", slot=5, port=0),
           Disk("virtio", "ROOT-FS-DISK-0042", slot=6, root_image=True)],
          [Adapter("e1000", 7, MAC_E1000)],
@@ -348,7 +348,7 @@ ORDER_DISKS = {
 }
 for name, (what, disks, bare) in ORDER_DISKS.items():
     for boot, modules in (("ahci-first", AHCI_FIRST), ("piix-first", PIIX_FIRST)):
-        SPECS.append(Spec(f"{name}/{boot}", what, disks, [Adapter("e1000", 7, MAC_E1000)],
+        MACHINES.append(TestMachine(f"{name}/{boot}", what, disks, [Adapter("e1000", 7, MAC_E1000)],
                           bare_ahci_slots=bare, modules=modules, register_as=name))
 
 # ---------------------------------------------------------------------------
@@ -408,7 +408,7 @@ def disk_name(slot, function):
             f"grep -q '/0000:00:{slot:02x}.{function}/' && basename $b; done)")
 
 
-def job_script(spec):
+def job_script(setup):
     """The job: the CPUID reader, the kernel's names of the disks, and for
     each root and each user the three runs, outputs into /io."""
     lines = ["set -u",
@@ -417,15 +417,15 @@ def job_script(spec):
              f"/mnt/host{TOOLS}/cpuid_leaf1 >/io/cpuid 2>&1",
              "ls -l /sys/block >/io/block",
              "ls -l /sys/class/net >/io/net"]
-    if "image" in spec.roots:
-        disk = next(d for d in spec.disks if d.root_image)
+    if "image" in setup.roots:
+        disk = next(d for d in setup.disks if d.root_image)
         lines += [
             disk_name(disk.slot, disk.function),
             "mkdir -p /mnt/image && mount -t ext4 -o ro /dev/$name /mnt/image",
             "for fs in proc sys dev; do mount --bind /$fs /mnt/image/$fs; done",
         ]
-    if spec.hide_kernel_copies:
-        disk = drive_zero(spec, "host")
+    if setup.hide_kernel_copies:
+        disk = drive_zero(setup, "host")
         lines += [
             disk_name(disk.slot, disk.function),
             # A character device in the attribute's place is no copy to read.
@@ -434,13 +434,13 @@ def job_script(spec):
             "  if [ -e $file ]; then mount --bind /dev/null $file || exit 1; fi",
             "done",
         ]
-    for root in spec.roots:
+    for root in setup.roots:
         directory = "/mnt/host" if root == "host" else "/mnt/image"
         for who, prefix in (("root", ""), ("user", NOBODY + " ")):
             case = f"{root}.{who}"
             run = f"chroot {directory} {prefix}{TOOLS}/machinecode"
             lines += [
-                f"{run} --yes --name '{spec.registered_name()}' >/io/{case}.code 2>/io/{case}.code.err;"
+                f"{run} --yes --name '{setup.registered_name()}' >/io/{case}.code 2>/io/{case}.code.err;"
                 f" echo $? >/io/{case}.code.rc",
                 f"{run} --explain --json >/io/{case}.explain 2>/io/{case}.explain.err;"
                 f" echo $? >/io/{case}.explain.rc",
@@ -452,18 +452,18 @@ def job_script(spec):
 
 @dataclass
 class Boot:
-    spec: Spec
+    setup: TestMachine
     files: dict = None  # name -> text, from the machine's /io
     error: str = ""
     seconds: float = 0.0
 
 
-def boot(spec, files, tools, work, root_image):
+def boot(setup, files, tools, work, root_image):
     started = time.monotonic()
-    result = Boot(spec)
-    folder = Path(tempfile.mkdtemp(prefix=spec.name.replace("/", "-") + "-", dir=work))
+    result = Boot(setup)
+    folder = Path(tempfile.mkdtemp(prefix=setup.name.replace("/", "-") + "-", dir=work))
     images = []
-    for i, disk in enumerate(spec.disks):
+    for i, disk in enumerate(setup.disks):
         if disk.root_image:
             image = folder / f"root-{i}.img"
             shutil.copy(root_image, image)
@@ -472,11 +472,11 @@ def boot(spec, files, tools, work, root_image):
             with open(image, "wb") as out:
                 out.truncate(DISK_MB * 1024 * 1024)
         images.append(image)
-    vm = machine.Machine(files, qemu_args=qemu_args(spec, images), modules=spec.modules,
+    vm = machine.Machine(files, qemu_args=qemu_args(setup, images), modules=setup.modules,
                          shares={"tools": (str(tools), True)}, host_root=True,
-                         wait_disks=len(spec.disks), timeout=240)
+                         wait_disks=len(setup.disks), timeout=240)
     try:
-        run = vm.run(job_script(spec))
+        run = vm.run(job_script(setup))
         if run.status != 0:
             result.error = "the job failed\n" + run.describe()
         else:
@@ -533,23 +533,23 @@ EXIT_RIGHTS_MISSING = 5  # app/refusals.h
 
 
 def check_boot(b, build, report):
-    spec = b.spec
+    setup = b.setup
     if b.error:
-        report.case(f"{spec.name}", False, f"{spec.what} ({b.seconds:.0f} s)", b.error)
+        report.case(f"{setup.name}", False, f"{setup.what} ({b.seconds:.0f} s)", b.error)
         return None
     leaf1 = b.files.get("cpuid", "").split()
     want_leaf1 = list(LEAF1[machine.DEFAULT_CPU])
-    report.case(f"{spec.name} cpuid", leaf1 == want_leaf1,
-                f"{spec.what}; leaf 1 {' '.join(leaf1)}; the machine's job took {b.seconds:.0f} s",
+    report.case(f"{setup.name} cpuid", leaf1 == want_leaf1,
+                f"{setup.what}; leaf 1 {' '.join(leaf1)}; the machine's job took {b.seconds:.0f} s",
                 f"the LEAF1 row says {' '.join(want_leaf1)}: QEMU's CPU model changed; "
                 "take the reader's words into LEAF1 if they are QEMU's new ones")
     codes = {}
-    for root in spec.roots:
-        want = expected(spec, root)
+    for root in setup.roots:
+        want = expected(setup, root)
         for who in ("root", "user"):
             case = f"{root}.{who}"
-            label = f"{spec.name} {root}-root {who}"
-            if spec.hide_kernel_copies and who == "user":
+            label = f"{setup.name} {root}-root {who}"
+            if setup.hide_kernel_copies and who == "user":
                 check_refused(b, case, label, report)
                 continue
             codes[case] = check_code(b, build, case, label, want, report)
@@ -568,7 +568,7 @@ def check_code(b, build, case, label, want, report):
             identifier, name = decode(build, code)
         except ValueError as e:
             why = str(e)
-    ok = identifier == want.identifier and name == b.spec.registered_name()
+    ok = identifier == want.identifier and name == b.setup.registered_name()
     source = f"drive 0 {want.drive.where()}" if want.drive else "no counted disk"
     report.case(f"{label} code", ok, f"identifier {want.identifier!r} ({want.used}, {source})",
                 why if identifier is None else
@@ -655,9 +655,9 @@ def check_adapter_names(b, report):
         found = re.search(r" (\S+) -> \S*/devices/pci[^/]*/0000:00:([0-9a-f]{2})\.0/", line)
         if found:
             names[int(found.group(2), 16)] = found.group(1)
-    first = first_adapter(b.spec)
+    first = first_adapter(b.setup)
     on_bus = names.get(first.slot)
-    report.case(f"{b.spec.name} adapters", on_bus is not None and on_bus != min(names.values()),
+    report.case(f"{b.setup.name} adapters", on_bus is not None and on_bus != min(names.values()),
                 f"the first on the bus is {on_bus} (00:{first.slot:02x}.0), not the first by name",
                 b.files.get("net", ""))
 
@@ -668,8 +668,8 @@ def check_order_pair(name, boots, codes, report):
         report.case(f"{name} order", False, "a boot failed", "see above")
         return
     a, b = block_names(first), block_names(second)
-    code_a, code_b = codes[first.spec.name].get("host.root"), codes[second.spec.name].get("host.root")
-    shown = "\n".join(f"{boot.spec.name}: {n} -> {p}" for boot, names in ((first, a), (second, b))
+    code_a, code_b = codes[first.setup.name].get("host.root"), codes[second.setup.name].get("host.root")
+    shown = "\n".join(f"{boot.setup.name}: {n} -> {p}" for boot, names in ((first, a), (second, b))
                       for n, p in sorted(names.items()))
     changed = [f"{n}: {short_place(a.get(n))} then {short_place(b.get(n))}"
                for n in sorted(set(a) | set(b)) if a.get(n) != b.get(n)]
@@ -679,12 +679,12 @@ def check_order_pair(name, boots, codes, report):
                 "the same code in both boots", f"{code_a} and {code_b}\n{shown}")
 
 
-def check_root_disk(codes, spec, report):
+def check_root_disk(codes, setup, report):
     """The code from the image's root follows the disk holding it; bus order
     alone would give the first disk's."""
-    by_bus, by_root = expected(spec, "host"), expected(spec, "image")
+    by_bus, by_root = expected(setup, "host"), expected(setup, "image")
     host, image = codes.get("host.root"), codes.get("image.root")
-    report.case(f"{spec.name} root", by_bus.identifier != by_root.identifier and
+    report.case(f"{setup.name} root", by_bus.identifier != by_root.identifier and
                 host is not None and image is not None and host != image,
                 f"the image's root gives {by_root.identifier!r}, the 9p root {by_bus.identifier!r}",
                 f"codes {host} and {image}")
@@ -700,8 +700,8 @@ def main(argv):
             print(f"device_table: {build / program} is missing: build the release preset first",
                   file=sys.stderr)
             return 2
-    for spec in SPECS:
-        check_option_values(spec)
+    for setup in MACHINES:
+        check_option_values(setup)
     started = time.monotonic()
     files = machine.boot_files()
     report = Report()
@@ -712,19 +712,19 @@ def main(argv):
         make_root_image(tools, root_image)
         workers = min(8, os.cpu_count() or 1)
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            futures = [pool.submit(boot, spec, files, tools, work, root_image) for spec in SPECS]
+            futures = [pool.submit(boot, setup, files, tools, work, root_image) for setup in MACHINES]
             boots = [f.result() for f in futures]
     codes = {}
     for b in boots:
-        codes[b.spec.name] = check_boot(b, build, report) or {}
-        if "image" in b.spec.roots and not b.error:
-            check_root_disk(codes[b.spec.name], b.spec, report)
-        if len(b.spec.adapters) > 1 and not b.error:
+        codes[b.setup.name] = check_boot(b, build, report) or {}
+        if "image" in b.setup.roots and not b.error:
+            check_root_disk(codes[b.setup.name], b.setup, report)
+        if len(b.setup.adapters) > 1 and not b.error:
             check_adapter_names(b, report)
     for name in ORDER_DISKS:
-        pair = [b for b in boots if b.spec.name.startswith(name + "/")]
+        pair = [b for b in boots if b.setup.name.startswith(name + "/")]
         check_order_pair(name, pair, codes, report)
-    print(f"device table: {len(SPECS)} machines in {time.monotonic() - started:.0f} s")
+    print(f"device table: {len(MACHINES)} machines in {time.monotonic() - started:.0f} s")
     print(f"{report.passed} passed, {report.failed} failed")
     return 0 if report.failed == 0 else 1
 

@@ -82,15 +82,21 @@ def _run(argv, **kwargs):
     return done.stdout
 
 
-def candidate_version(package):
-    """The version apt would install, from the machine's own package lists."""
-    for line in _run(["apt-cache", "policy", package]).splitlines():
-        line = line.strip()
-        if line.startswith("Candidate:"):
-            version = line.split(":", 1)[1].strip()
-            if version and version != "(none)":
-                return version
-    raise MachineError(f"apt knows no version of {package}; is apt-get update needed?")
+def candidate_versions(packages):
+    """Each package's candidate version, from one apt-cache call (they are
+    slow), from the machine's own package lists."""
+    text = _run(["apt-cache", "policy", *packages])
+    versions = {}
+    current = None
+    for line in text.splitlines():
+        if line and not line[0].isspace() and line.endswith(":"):
+            current = line[:-1]
+        elif current and line.strip().startswith("Candidate:"):
+            versions[current.split(":")[0]] = line.split(":", 1)[1].strip()
+    missing = [p for p in packages if versions.get(p, "(none)") == "(none)"]
+    if missing:
+        raise MachineError(f"apt knows no version of {missing}; is apt-get update needed?")
+    return versions
 
 
 def installed_version(package):
@@ -110,12 +116,36 @@ def kernel_package():
     raise MachineError(f"{KERNEL_META_PACKAGE} depends on no kernel image of a set version")
 
 
+def _mounts_under(folder):
+    """Mount points at or below `folder`, from this process's mount table."""
+    prefix = str(folder.resolve())
+    with open("/proc/self/mountinfo") as table:
+        points = [line.split()[4] for line in table]
+    return [p for p in points if p == prefix or p.startswith(prefix + "/")]
+
+
+def remove_tree(tree):
+    """Removes a folder that a build made or left: never while anything (a
+    root's /proc, /sys, /dev/pts) is still mounted inside, which removing
+    would reach into."""
+    if not tree.exists():
+        return
+    mounted = _mounts_under(tree)
+    if mounted:
+        raise MachineError(f"{tree} still has mounts inside ({', '.join(mounted)}); "
+                           "unmount them, then remove it")
+    shutil.rmtree(tree)
+
+
+KEY_LENGTH = 16
+
+
 def content_key(*parts):
     digest = hashlib.sha256()
     for part in parts:
         digest.update(part if isinstance(part, bytes) else str(part).encode())
         digest.update(b"\0")
-    return digest.hexdigest()[:16]
+    return digest.hexdigest()[:KEY_LENGTH]
 
 
 class CacheEntry:
@@ -141,13 +171,19 @@ class CacheEntry:
             fcntl.flock(lock, fcntl.LOCK_EX)
             if self.path.is_dir():
                 return self.path
+            # What builds of this kind left when they were stopped before
+            # they could remove it: under the lock no other build runs, so
+            # it is no one's.
+            for leftover in self.root.glob(f".{self.kind}-{'?' * KEY_LENGTH}.*"):
+                if leftover.is_dir():
+                    remove_tree(leftover)
             staging = Path(tempfile.mkdtemp(prefix=f".{self.path.name}.", dir=self.root))
             try:
                 build(staging)
                 os.chmod(staging, 0o755)
                 staging.rename(self.path)
             finally:
-                shutil.rmtree(staging, ignore_errors=True)
+                remove_tree(staging)
             now = time.time()
             for stale in self.root.glob(f"{self.kind}-*"):
                 if stale != self.path and stale.is_dir() \

@@ -17,7 +17,7 @@ import time
 from pathlib import Path
 
 import machine
-from wine_root import INPUT_MOUNT, PREFIX_MOUNT, remove_leftovers, root_image
+from wine_root import INPUT_MOUNT, PREFIX_MOUNT, root_image
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent.parent
@@ -94,7 +94,6 @@ def prefix_key(root):
 
 
 def _build_prefix(staging, files, root):
-    remove_leftovers(staging, "wine-prefix")
     prefix = staging / "prefix.img"
     machine.make_ext4_image(prefix, 4096, label="wineprefix")
     with tempfile.TemporaryDirectory(prefix="machinecode-wine-") as work:

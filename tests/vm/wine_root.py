@@ -50,22 +50,6 @@ def apt_sources():
     return files
 
 
-def candidate_versions(packages):
-    """Each package's candidate version, from one apt-cache call."""
-    text = machine._run(["apt-cache", "policy", *packages])
-    versions = {}
-    current = None
-    for line in text.splitlines():
-        if line and not line[0].isspace() and line.endswith(":"):
-            current = line[:-1]
-        elif current and line.strip().startswith("Candidate:"):
-            versions[current.split(":")[0]] = line.split(":", 1)[1].strip()
-    missing = [p for p in packages if versions.get(p, "(none)") == "(none)"]
-    if missing:
-        raise machine.MachineError(f"apt knows no version of {missing}; is apt-get update needed?")
-    return versions
-
-
 def codename():
     for line in Path("/etc/os-release").read_text().splitlines():
         if line.startswith("VERSION_CODENAME="):
@@ -74,50 +58,18 @@ def codename():
 
 
 def root_key():
-    versions = candidate_versions(KEY_PACKAGES)
+    versions = machine.candidate_versions(KEY_PACKAGES)
     return machine.content_key(codename(), *ROOT_PACKAGES,
                                *(f"{p}={v}" for p, v in sorted(versions.items())),
                                Path(__file__).read_bytes())
 
 
-def _mounts_under(folder):
-    """Mount points at or below `folder`, from this process's mount table."""
-    prefix = str(folder.resolve())
-    with open("/proc/self/mountinfo") as table:
-        points = [line.split()[4] for line in table]
-    return [p for p in points if p == prefix or p.startswith(prefix + "/")]
-
-
-def _remove_tree(tree):
-    """Removes a root that mmdebstrap made or left: never while anything
-    (its /proc, /sys, /dev/pts) is still mounted inside, which removing
-    would reach into."""
-    if not tree.exists():
-        return
-    mounted = _mounts_under(tree)
-    if mounted:
-        raise machine.MachineError(f"{tree} still has mounts inside ({', '.join(mounted)}); "
-                                   "unmount them, then remove it")
-    shutil.rmtree(tree)
-
-
-def remove_leftovers(staging, kind):
-    """What earlier builds of the cache entry kind `kind` left when they
-    were stopped before they could remove it (machine.CacheEntry names its
-    staging folders .KIND-KEY.*). Called from a build, under the cache's
-    lock: no other build is running, so they are no one's."""
-    for leftover in staging.parent.glob(f".{kind}-*"):
-        if leftover != staging and leftover.is_dir():
-            _remove_tree(leftover)
-
-
 def _build_root(staging):
-    remove_leftovers(staging, "wine-root")
     # The root is made beside the cache entry, not in it: the entry's
     # staging folder is removed whole when a build fails, and an
     # interrupted mmdebstrap may leave its mounts in the root.
     tree = staging.parent / ".wine-root-tree"
-    _remove_tree(tree)
+    machine.remove_tree(tree)
     log = staging / "mmdebstrap.log"
     # Locale, mount points, and no package lists or caches: the machine
     # installs nothing.
@@ -138,7 +90,7 @@ def _build_root(staging):
     used_mb = int(machine._run(["du", "-sm", str(tree)]).split()[0])
     # Room for ext4's own tables; the root is mounted read-only.
     machine.make_ext4_image(staging / "root.img", used_mb * 5 // 4 + 256, tree, label="wineroot")
-    _remove_tree(tree)
+    machine.remove_tree(tree)
     log.unlink()
 
 

@@ -38,24 +38,23 @@ constexpr TMaskChanges<LinesPerWord> kMaskChanges = [] {
   using Lines = TMatrixLines<LinesPerWord == 1 ? kMaxWords : 1, LinesPerWord>;
   const std::int32_t cells = std::min(Lines::kLineBits, kMaxSide);
   TMaskChanges<LinesPerWord> changes;
-  for (std::int32_t mask = 0; mask < 8; ++mask) {
-    for (std::int32_t phase = 0; phase < changes.kPhases; ++phase) {
-      auto& row = changes.rows[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)];
-      auto& column =
-          changes.columns[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)];
-      for (std::int32_t j = 0; j < LinesPerWord; ++j) {
-        const std::int32_t linePhase = LinesPerWord * phase + j;
-        for (std::int32_t i = 0; i < cells; ++i) {
-          const std::int32_t at = j * Lines::kLineBits + i;
-          const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-          const auto word = static_cast<std::size_t>(at / 64);
-          if (TMaskUtil::MaskCondition(mask, i, linePhase) !=
-              TMaskUtil::MaskCondition(kLastMask, i, linePhase)) {
-            row[word] |= bit;
+  for (std::int32_t phase = 0; phase < changes.kPhases; ++phase) {
+    for (std::int32_t j = 0; j < LinesPerWord; ++j) {
+      const std::int32_t linePhase = LinesPerWord * phase + j;
+      for (std::int32_t i = 0; i < cells; ++i) {
+        const std::int32_t at = j * Lines::kLineBits + i;
+        const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+        const auto word = static_cast<std::size_t>(at / 64);
+        const bool lastInRow = TMaskUtil::MaskCondition(kLastMask, i, linePhase);
+        const bool lastInColumn = TMaskUtil::MaskCondition(kLastMask, linePhase, i);
+        for (std::size_t mask = 0; mask < 8; ++mask) {
+          const auto m = static_cast<std::int32_t>(mask);
+          const auto p = static_cast<std::size_t>(phase);
+          if (TMaskUtil::MaskCondition(m, i, linePhase) != lastInRow) {
+            changes.rows[mask][p][word] |= bit;
           }
-          if (TMaskUtil::MaskCondition(mask, linePhase, i) !=
-              TMaskUtil::MaskCondition(kLastMask, linePhase, i)) {
-            column[word] |= bit;
+          if (TMaskUtil::MaskCondition(m, linePhase, i) != lastInColumn) {
+            changes.columns[mask][p][word] |= bit;
           }
         }
       }

@@ -28,7 +28,7 @@ constexpr std::int32_t kLastMask = 7;
 // and 2i + 1 of the phases 2 (i % 6) and one more.
 template <int LinesPerWord>
 struct TMaskChanges {
-  static constexpr std::int32_t kPhases = TMaskUtil::kPeriod / LinesPerWord;
+  static constexpr std::size_t kPhases = TMaskUtil::kPeriod / LinesPerWord;
   static_assert(kPhases * LinesPerWord == TMaskUtil::kPeriod);
   std::array<std::array<TWords, kPhases>, 8> rows{}, columns{};
 };
@@ -38,9 +38,9 @@ constexpr TMaskChanges<LinesPerWord> kMaskChanges = [] {
   using Lines = TMatrixLines<LinesPerWord == 1 ? kMaxWords : 1, LinesPerWord>;
   const std::int32_t cells = std::min(Lines::kLineBits, kMaxSide);
   TMaskChanges<LinesPerWord> changes;
-  for (std::int32_t phase = 0; phase < changes.kPhases; ++phase) {
+  for (std::size_t phase = 0; phase < changes.kPhases; ++phase) {
     for (std::int32_t j = 0; j < LinesPerWord; ++j) {
-      const std::int32_t linePhase = LinesPerWord * phase + j;
+      const std::int32_t linePhase = LinesPerWord * static_cast<std::int32_t>(phase) + j;
       for (std::int32_t i = 0; i < cells; ++i) {
         const std::int32_t at = j * Lines::kLineBits + i;
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
@@ -49,12 +49,11 @@ constexpr TMaskChanges<LinesPerWord> kMaskChanges = [] {
         const bool lastInColumn = TMaskUtil::MaskCondition(kLastMask, linePhase, i);
         for (std::size_t mask = 0; mask < 8; ++mask) {
           const auto m = static_cast<std::int32_t>(mask);
-          const auto p = static_cast<std::size_t>(phase);
           if (TMaskUtil::MaskCondition(m, i, linePhase) != lastInRow) {
-            changes.rows[mask][p][word] |= bit;
+            changes.rows[mask][phase][word] |= bit;
           }
           if (TMaskUtil::MaskCondition(m, linePhase, i) != lastInColumn) {
-            changes.columns[mask][p][word] |= bit;
+            changes.columns[mask][phase][word] |= bit;
           }
         }
       }
@@ -73,19 +72,12 @@ void ChangeMask(const TMatrixLines<W, LinesPerWord>& last,
   const auto& rowChanges = kMaskChanges<LinesPerWord>.rows[static_cast<std::size_t>(mask)];
   const auto& columnChanges = kMaskChanges<LinesPerWord>.columns[static_cast<std::size_t>(mask)];
   const auto words = static_cast<std::size_t>(last.WordsFor(last.width));
-  for (std::size_t i = 0; i < words; ++i) {
-    const std::size_t phase = i % TChanges::kPhases;
+  // The phase counted along rather than taken modulo: a division a word.
+  for (std::size_t i = 0, phase = 0; i < words;
+       ++i, phase = phase + 1 < TChanges::kPhases ? phase + 1 : 0) {
     trial.rows[i] = last.rows[i] ^ (region.rows[i] & TLine<W>::From(rowChanges[phase]));
     trial.columns[i] = last.columns[i] ^ (region.columns[i] & TLine<W>::From(columnChanges[phase]));
   }
-}
-
-std::uint32_t FormatWord(const TErrorCorrectionLevel& level, std::int32_t mask) {
-  TBitArray bits;
-  TMatrixUtil().FormatInfoBits(level, mask, bits);
-  std::uint32_t word = 0;
-  for (std::int32_t k = 0; k < 15; ++k) word |= (bits.BitAt(14 - k) ? 1u : 0u) << k;
-  return word;
 }
 
 // The eight trials on lines of the form of `region` and `last`, the lines
@@ -103,7 +95,7 @@ std::int32_t PickMaskOnLines(const Lines& region, const Lines& last,
       formatCells[k][copy] = TMatrixUtil::FormatInfoCell(k, copy, n);
     }
   }
-  const std::uint32_t lastFormat = FormatWord(level, kLastMask);
+  const std::uint32_t lastFormat = TMatrixUtil::FormatInfoWord(level, kLastMask);
   // A trial cut short keeps a score at or above the best before it, so
   // that the lowest score is still the first that is chosen.
   std::int32_t penalties[8];
@@ -111,7 +103,7 @@ std::int32_t PickMaskOnLines(const Lines& region, const Lines& last,
   Lines trial = last;
   for (std::int32_t mask = 0; mask < 8; ++mask) {
     ChangeMask(last, region, mask, trial);
-    const std::uint32_t formatChange = FormatWord(level, mask) ^ lastFormat;
+    const std::uint32_t formatChange = TMatrixUtil::FormatInfoWord(level, mask) ^ lastFormat;
     for (std::int32_t k = 0; k < 15; ++k) {
       if ((formatChange >> k & 1u) == 0) continue;
       for (const TCellPosition& cell : formatCells[k]) trial.FlipCell(cell.x, cell.y);

@@ -3,6 +3,9 @@
 #include "qrcode/penalty_rules.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
 
 #include "qrcode/bit_lines.h"
 #include "qrcode/encoder.h"

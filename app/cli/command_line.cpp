@@ -363,8 +363,8 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
                              .svgPath = parsed.qrSvg.value_or("")};
   QrCodeShown shown;
   if (interactive) {
-    const std::optional<int> refused = RunDialog(parsed, qrCode, in, out, err, machine, shown);
-    if (refused) return *refused;
+    const std::optional<int> noCode = RunDialog(parsed, qrCode, in, out, err, machine, shown);
+    if (noCode) return *noCode;
   } else {
     if (!parsed.yes) {
       err << texts::kPromptCaption << "：" << texts::kConfirmComputer << "\n"

@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/cli/qr_pictures.h"
 #include "app/hard.h"

@@ -82,10 +82,24 @@ def _run(argv, **kwargs):
     return done.stdout
 
 
+def _apt_cache(argv):
+    # apt-get update (another program's, or scripts/bootstrap's in another
+    # checkout) rewrites the package lists under a running apt-cache, which
+    # then fails with "Cache is out of sync"; the lists are whole again
+    # once the update is done.
+    for attempt in range(30):
+        try:
+            return _run(["apt-cache", *argv])
+        except MachineError as error:
+            if "out of sync" not in str(error) or attempt == 29:
+                raise
+            time.sleep(2)
+
+
 def candidate_versions(packages):
     """Each package's candidate version, from one apt-cache call (they are
     slow), from the machine's own package lists."""
-    text = _run(["apt-cache", "policy", *packages])
+    text = _apt_cache(["policy", *packages])
     versions = {}
     current = None
     for line in text.splitlines():
@@ -106,7 +120,7 @@ def installed_version(package):
 def kernel_package():
     """linux-image-ABI-amd64 and its version: what the meta package of the
     machine's package lists depends on (one apt-cache call, they are slow)."""
-    text = _run(["apt-cache", "show", "--no-all-versions", KERNEL_META_PACKAGE])
+    text = _apt_cache(["show", "--no-all-versions", KERNEL_META_PACKAGE])
     for line in text.splitlines():
         if line.startswith("Depends:"):
             for alternative in line.split(":", 1)[1].split(","):
@@ -340,7 +354,12 @@ class Machine:
         return ["-fsdev", options, "-device", f"virtio-9p-pci,fsdev={tag},mount_tag={tag},addr={slot:#x}"]
 
     def command(self, io_dir, console):
-        append = ["console=ttyS0", "loglevel=4", "mitigations=off", "panic=-1", "rdinit=/init"]
+        # no_timer_check: the kernel's check that the timer reaches the
+        # IO-APIC counts ticks against a delay loop, which a busy host's
+        # software emulation can stretch until the check fails and the
+        # kernel panics ("IO-APIC + timer doesn't work!").
+        append = ["console=ttyS0", "loglevel=4", "mitigations=off", "panic=-1", "no_timer_check",
+                  "rdinit=/init"]
         if self.modules is not None:
             unknown = [m for m in self.modules if m not in DEFAULT_MODULES]
             if unknown:

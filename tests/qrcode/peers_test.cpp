@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/qrcode_input.h"
+#include "tests/support/qrcode_input.h"
 
 #include "issuer/picture_codes.h"
 #include "qrcode/QRCodeGenerator.h"

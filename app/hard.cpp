@@ -1,5 +1,6 @@
 #include "app/hard.h"
 
+#include "app/contacts.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/encrypt.h"

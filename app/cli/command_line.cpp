@@ -11,7 +11,7 @@
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
 #include "app/texts.h"
-#include "branding.h"
+#include "app/contacts.h"
 #include "machineid/system.h"
 #include "text/showable.h"
 #include "version.h"

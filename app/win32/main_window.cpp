@@ -10,7 +10,6 @@
 #include "app/win32/qr_code_form_window.h"
 #include "app/win32/window_object.h"
 #include "win32/wide_text.h"
-#include "branding.h"
 
 namespace mc::win32 {
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/cli/terminal_toolkit.h"
+#include "app/contacts.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/decrypt.h"

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/contacts.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/decrypt.h"

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/contacts.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qr_code_window.h"
 #include "branding.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/QRCodeWindow.h"
+#include "app/contacts.h"
 #include "app/win32/main_window.h"
 #include "app/win32/qr_code_form_window.h"
 #include "win32/wide_text.h"

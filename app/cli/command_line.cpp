@@ -352,8 +352,8 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   // The QR button of the result panel, pressed for the user.
   if (parsed.qr || parsed.qrPng || parsed.qrSvg) {
     form.Button1Click();
-    if (toolkit.QrCodeTooLong()) {
-      err << "machinecode: " << ShowableArgument(toolkit.QrCodeError()) << "\n";
+    if (toolkit.CodeTooLongForQRCode()) {
+      err << "machinecode: " << ShowableArgument(toolkit.QRCodeWindowError()) << "\n";
       return kExitQrCodeFailed;
     }
     return ReportPictures(toolkit.PictureResults(), err);

@@ -129,13 +129,13 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
 
 void TerminalToolkit::ShowQRCodeWindow() {
   constexpr int kPngPixelsPerModule = 8;
-  qrCodeError_.clear();
-  qrCodeTooLong_ = false;
+  qrCodeWindowError_.clear();
+  codeTooLongForQRCode_ = false;
   pictureResults_.clear();
   const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
   if (!image.HasSymbol()) {
-    qrCodeError_ = texts::kCodeTooLongForQr;
-    qrCodeTooLong_ = true;
+    qrCodeWindowError_ = texts::kCodeTooLongForQr;
+    codeTooLongForQRCode_ = true;
     return;
   }
   if (options_.qrOnTerminal) err_ << TerminalPicture(image, options_.qrTerminal);

@@ -60,9 +60,9 @@ class TerminalToolkit final : public DialogToolkit {
   // refusals are not shown after that: the run ends with its own message.
   bool InputEnded() const { return inputEnded_; }
   // Why the last QR code could not be made; empty if it was.
-  const std::string& QrCodeError() const { return qrCodeError_; }
+  const std::string& QRCodeWindowError() const { return qrCodeWindowError_; }
   // Whether that was for a code too long for any symbol.
-  bool QrCodeTooLong() const { return qrCodeTooLong_; }
+  bool CodeTooLongForQRCode() const { return codeTooLongForQRCode_; }
   // The picture files of the last QR code, each tried whatever became of
   // the other: the path, and why it could not be written (empty if it was).
   struct PictureResult {
@@ -100,8 +100,8 @@ class TerminalToolkit final : public DialogToolkit {
   bool confirmed_ = false;
   bool namePending_ = false;
   bool inputEnded_ = false;
-  std::string qrCodeError_;
-  bool qrCodeTooLong_ = false;
+  std::string qrCodeWindowError_;
+  bool codeTooLongForQRCode_ = false;
   std::vector<PictureResult> pictureResults_;
 };
 

@@ -462,7 +462,7 @@ TEST_F(DialogTest, FormCreateKeepsHintsUpThirtySecondsAndEachQrPressOpensAWindow
   EXPECT_EQ(toolkit.hintHidePause, 30000);
   form.Button1Click();
   form.Button1Click();
-  EXPECT_EQ(toolkit.qrWindows, 2);
+  EXPECT_EQ(toolkit.qrCodeWindows, 2);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ inline constexpr std::size_t kMinimumPrimaryIdBytes = 5;
 bool IsUsablePrimaryId(const std::string& primary);
 
 // Processor id without its 0 and F digits, "_", adapter address.
-std::string GetSecondaryMachineId();
 std::string GetSecondaryMachineId(MachineIdSources& sources);
 
 // Whether the fallback keeps any of P: only where what the unit serial

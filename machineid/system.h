@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "machineid/CnIP.h"
 #include "machineid/legacy_ports.h"
@@ -26,5 +27,8 @@ const CnIpUnit& SystemCnIpUnit();
 
 // The hardware queries over SystemPlatform().
 MachineIdSources& SystemMachineIdSources();
+
+// GDS.h's secondary machine identifier, over this machine's sources.
+std::string GetSecondaryMachineId();
 
 }  // namespace mc

@@ -15,22 +15,22 @@ constexpr std::size_t kFallbackLength = 15;
 std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryRule* rule) {
   PrimaryRule unused;
   PrimaryRule& made = rule != nullptr ? *rule : unused;
-  const DriveIdentity drive = sources.ReadDriveIdentity(kFirstDrive);
+  const DriveReading drive = sources.ReadDriveIdentity(kFirstDrive);
   // The serial's tail, then as much of the model as fits: at least 5
   // characters of the model, since the tail has at most 10.
-  std::string id = RightChars(Trim(drive.serial), kSerialTailLength);
-  id += CopyChars(Trim(drive.model), 1, static_cast<long long>(kDriveIdLength - id.size()));
+  std::string id = RightChars(Trim(drive.serial.value), kSerialTailLength);
+  id += CopyChars(Trim(drive.model.value), 1, static_cast<long long>(kDriveIdLength - id.size()));
   // Returned untrimmed: a cut just after a space in the model keeps it.
   made = PrimaryRule::kDrive;
   if (!Trim(id).empty()) return id;
 
-  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive)), ' ');
+  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive).value), ' ');
   made = PrimaryRule::kUnitSerial;
   if (r.size() >= kLongUnitSerial) return r;
 
   made = PrimaryRule::kFallback;
-  r += sources.ReadAdapterAddress();
-  const std::string p = sources.ReadFirstProcessorId();
+  r += sources.ReadAdapterAddress().value;
+  const std::string p = sources.ReadFirstProcessorId().value;
   r += CopyChars(p, 5, 5);   // low 16 bits of EAX and the top digit of EBX
   r += CopyChars(p, 21, 4);  // low 16 bits of ECX
   return CopyChars(r, 1, kFallbackLength);
@@ -41,8 +41,8 @@ bool IsUsablePrimaryId(const std::string& primary) {
 }
 
 std::string GetSecondaryMachineId(MachineIdSources& sources) {
-  const std::string p = RemoveAll(RemoveAll(sources.ReadFirstProcessorId(), '0'), 'F');
-  return p + "_" + sources.ReadAdapterAddress();
+  const std::string p = RemoveAll(RemoveAll(sources.ReadFirstProcessorId().value, '0'), 'F');
+  return p + "_" + sources.ReadAdapterAddress().value;
 }
 
 bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength) {

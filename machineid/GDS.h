@@ -16,9 +16,8 @@ enum class PrimaryRule { kDrive, kUnitSerial, kFallback };
 
 // Drive serial and model; else the unit serial; else what is left of the
 // unit serial, the adapter address and two pieces of the processor id.
-// Without sources, over this machine's (machineid/system.h). `rule`, when
-// given, is set to the rule that made it.
-std::string GetPrimaryMachineId();
+// `rule`, when given, is set to the rule that made it. Over this machine's
+// sources: machineid/system.h.
 std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryRule* rule = nullptr);
 
 // Whether a primary identifier is long enough to be used: at least 5 bytes

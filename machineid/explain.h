@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "machineid/CnIP.h"
-#include "machineid/legacy_ports.h"
-#include "machineid/platform.h"
 #include "machineid/sources.h"
 
 namespace mc {
@@ -39,12 +36,6 @@ inline constexpr std::array<SourceName, kSourceCount> kSources = {{
     {"P", "processor identifier (CPUID leaf 1 of processor 0)"},
 }};
 
-// A source as one reading found it.
-struct SourceReading {
-  std::string value;     // ANSI bytes as delivered
-  std::string whyEmpty;  // set when the value is empty
-};
-
 // One reading of the five sources, and the identifiers composed from them
 // as the dialog composes them.
 struct MachineIdReading {
@@ -59,9 +50,7 @@ struct MachineIdReading {
   SourceShortfall primaryShortfall;  // what the primary lacked, used or not
 };
 
-MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports,
-                               const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
-                               bool special);
+MachineIdReading ReadMachineId(MachineIdSources& sources, bool special);
 
 // Which registers of two 32-digit processor identifiers differ, e.g. "EBX";
 // empty when they are not both whole.
@@ -88,8 +77,6 @@ struct MachineIdExplanation {
 };
 
 // Two readings, `special` as the check box.
-MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
-                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
-                                      bool special);
+MachineIdExplanation ExplainMachineId(MachineIdSources& sources, bool special);
 
 }  // namespace mc

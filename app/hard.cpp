@@ -3,9 +3,9 @@
 #include <string>
 #include <variant>
 
+#include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/texts.h"
-#include "branding.h"
 
 namespace mc {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/contacts.h"
 #include "app/texts.h"
 #include "app/toolkit.h"
-#include "branding.h"
 
 namespace mc {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "branding.h"
+#include "app/contacts.h"
 
 namespace mc::texts {
 

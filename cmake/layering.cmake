@@ -8,6 +8,15 @@
 # relative to the project root) that <target> shows.
 function(machinecode_headers target)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
+  # Made anew at each configure, at the target's first call: a header no
+  # longer shown leaves no link behind (REMOVE_RECURSE removes the links,
+  # not what they point to).
+  get_property(made GLOBAL PROPERTY MACHINECODE_HEADERS_MADE)
+  if(NOT target IN_LIST made)
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root})
+    set_property(GLOBAL APPEND PROPERTY MACHINECODE_HEADERS_MADE ${target})
+  endif()
   foreach(path IN LISTS ARGN)
     get_filename_component(parent ${root}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
@@ -41,4 +50,27 @@ function(machinecode_library name type)
     add_library(mc_${name} ${type} ${ARGN})
     add_library(mc::${name} ALIAS mc_${name})
   endif()
+endfunction()
+
+# machinecode_folder_headers(<target> <folder> [EXCLUDE <header>...]): every
+# header directly in <folder> (relative to the project root) shown as
+# machinecode_headers does, found again at each build, so that a new header
+# reaches the dependents unlisted. A header named *_win32.h or *_linux.h is
+# that platform's and is shown in its builds only; EXCLUDE names (relative
+# to the project root) the headers that belong to another target.
+function(machinecode_folder_headers target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  if(WIN32)
+    list(FILTER headers EXCLUDE REGEX "_linux\\.h$")
+  else()
+    list(FILTER headers EXCLUDE REGEX "_win32\\.h$")
+  endif()
+  foreach(excluded IN LISTS arg_EXCLUDE)
+    if(NOT excluded IN_LIST headers)
+      message(FATAL_ERROR "machinecode_folder_headers(${target} ${folder}): ${excluded} is no header there")
+    endif()
+    list(REMOVE_ITEM headers ${excluded})
+  endforeach()
+  machinecode_headers(${target} ${headers})
 endfunction()

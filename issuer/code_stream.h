@@ -45,7 +45,6 @@ class CodeScan {
   bool Whole() const;
 
  private:
-  void AddScrambled(unsigned char scrambled);
   void AddText(unsigned char byte);
   void AddNameByte(unsigned char byte, std::size_t position);
   bool SplitFits(std::size_t separator) const;

@@ -132,8 +132,6 @@ CodeRecord ReadCode(const FoundCode& found) {
   return record;
 }
 
-std::string Quoted(std::string_view ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
-
 // A text as received (any bytes) into JSON: shown as UTF-8, with its exact
 // bytes beside it where the shown text differs.
 void AddReceived(Json& object, const std::string& key, std::string_view bytes) {
@@ -161,7 +159,8 @@ void PrintForms(std::string_view identifier, std::ostream& out) {
     out << (readings.size() > 1 ? "  " : "") << "form: " << FormDescription(reading.form) << "\n";
     const char* indent = readings.size() > 1 ? "    " : "  ";
     for (const IdentifierPiece& piece : reading.pieces) {
-      out << indent << piece.sources << "  " << piece.what << ": " << Quoted(piece.value) << "\n";
+      out << indent << piece.sources << "  " << piece.what << ": "
+          << QuotedShowableUtf8(piece.value) << "\n";
     }
     for (const std::string& lost : reading.lost) out << indent << "lost: " << lost << "\n";
   }
@@ -408,11 +407,12 @@ int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostr
     return Finish(exitCode, out, err);
   }
   out << "name: "
-      << (sameName ? "the same, " + Quoted(beforeName)
-                   : "changed, " + Quoted(beforeName) + " to " + Quoted(afterName))
+      << (sameName ? "the same, " + QuotedShowableUtf8(beforeName)
+                   : "changed, " + QuotedShowableUtf8(beforeName) + " to " +
+                         QuotedShowableUtf8(afterName))
       << "\n";
-  out << "identifier: " << Quoted(beforeId);
-  if (beforeId != afterId) out << " to " << Quoted(afterId);
+  out << "identifier: " << QuotedShowableUtf8(beforeId);
+  if (beforeId != afterId) out << " to " << QuotedShowableUtf8(afterId);
   out << "\n";
   for (const std::string& finding : findings) out << "  " << finding << "\n";
   return Finish(exitCode, out, err);

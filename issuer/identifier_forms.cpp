@@ -20,7 +20,6 @@ constexpr std::size_t kProcessorLength = 32;
 constexpr std::size_t kLeastPrimary = 5;      // a shorter primary gives way to the secondary
 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool AllUpperHex(std::string_view text) { return std::all_of(text.begin(), text.end(), IsUpperHex); }
 
 // A primary identifier was used only where its trimmed text has 5 bytes.
@@ -63,7 +62,7 @@ bool FitsUnitSerial(std::string_view id, IdentifierReading& reading) {
 }
 
 bool FitsDrive(std::string_view id, IdentifierReading& reading) {
-  if (id.empty() || id.size() > kDriveLength || IsBlank(id.front()) || !CouldBePrimary(id)) {
+  if (id.empty() || id.size() > kDriveLength || IsTrimmedByte(id.front()) || !CouldBePrimary(id)) {
     return false;
   }
   // Some place where the serial's part (its trimmed tail, at most 10) can
@@ -71,10 +70,10 @@ bool FitsDrive(std::string_view id, IdentifierReading& reading) {
   bool fits = false;
   for (std::size_t k = 0; k <= std::min(kSerialTail, id.size()) && !fits; ++k) {
     const std::string_view serial = id.substr(0, k), model = id.substr(k);
-    if (!serial.empty() && IsBlank(serial.back())) continue;
-    if (!model.empty() && IsBlank(model.front())) continue;
+    if (!serial.empty() && IsTrimmedByte(serial.back())) continue;
+    if (!model.empty() && IsTrimmedByte(model.front())) continue;
     // A model shorter than its room came whole, so it ends as trimmed.
-    if (!model.empty() && model.size() < kDriveLength - k && IsBlank(model.back())) continue;
+    if (!model.empty() && model.size() < kDriveLength - k && IsTrimmedByte(model.back())) continue;
     fits = true;
   }
   if (!fits) return false;
@@ -96,7 +95,7 @@ bool FitsFallback(std::string_view id, IdentifierReading& reading) {
   std::vector<std::size_t> splits;
   for (std::size_t r = 0; r < kUnitSerialLeast && r <= id.size(); ++r) {
     const std::string_view unit = id.substr(0, r), rest = id.substr(r);
-    if (!unit.empty() && (IsBlank(unit.front()) || IsBlank(unit.back()) ||
+    if (!unit.empty() && (IsTrimmedByte(unit.front()) || IsTrimmedByte(unit.back()) ||
                           unit.find(' ') != std::string_view::npos)) {
       continue;
     }

@@ -5,13 +5,11 @@
 
 namespace mc {
 
-namespace {
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-}  // namespace
+bool IsTrimmedByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 std::string Trim(std::string_view text) {
-  auto first = std::find_if_not(text.begin(), text.end(), IsTrimmed);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), IsTrimmed).base();
+  auto first = std::find_if_not(text.begin(), text.end(), IsTrimmedByte);
+  auto last = std::find_if_not(text.rbegin(), text.rend(), IsTrimmedByte).base();
   return first < last ? std::string(first, last) : std::string();
 }
 

@@ -12,6 +12,8 @@ namespace mc {
 // control characters, NUL included). Bytes of 0x80 and above stay, so the
 // trail byte of a double-byte character is never cut.
 std::string Trim(std::string_view text);
+// Whether Trim removes `c` where it starts or ends a text.
+bool IsTrimmedByte(char c);
 
 // The characters of `text` from 1-based `position`, `count` long. Never
 // fails: where the text ends earlier it gives what exists, and beyond the

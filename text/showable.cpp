@@ -84,4 +84,6 @@ std::string ShowableUtf8(std::string_view ansi) {
   return shown;
 }
 
+std::string QuotedShowableUtf8(std::string_view ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
+
 }  // namespace mc

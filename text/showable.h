@@ -10,6 +10,9 @@ namespace mc {
 // page (a drive may report any byte) is written as \xNN, and a backslash as
 // "\\", so the text stays unambiguous.
 std::string ShowableUtf8(std::string_view ansi);
+// ShowableUtf8 between double quotes, as the reports show a value, so that
+// its leading and trailing spaces and an empty value can be seen.
+std::string QuotedShowableUtf8(std::string_view ansi);
 
 // Text from outside (any bytes, UTF-8 mostly) made fit to echo to a
 // terminal and to put into JSON: its control characters written as \xNN

@@ -139,9 +139,7 @@ void StandardStreams::KeepOutputUtf8() {
 }
 
 std::vector<std::string> StandardStreams::Arguments(int argc, char** argv) const {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(LocaleToUtf8(charset_, argv[i]));
-  return arguments;
+  return Utf8Arguments(argc, argv, charset_);
 }
 
 std::istream& StandardStreams::in() { return *in_; }

@@ -40,7 +40,8 @@ class StandardStreams {
   // Whether the locale's character set holds every character of `utf8`.
   bool ShowsOnStandardError(std::string_view utf8) const { return charset_.Shows(utf8); }
 
-  // argv[1..] as UTF-8.
+  // argv[1..] as UTF-8; on Windows read from the wide command line, which
+  // holds every name, where argv holds the ANSI code page's.
   std::vector<std::string> Arguments(int argc, char** argv) const;
 
   // Standard input; what its reading throws (std::bad_alloc) reaches the

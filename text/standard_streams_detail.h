@@ -4,6 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
+
+#include "text/locale_text.h"
 
 namespace mc::standard_streams_detail {
 
@@ -17,5 +21,9 @@ long ReadStandardInput(char* buffer, std::size_t size);
 // stream's flush), where a late write error shows (NFS), and holds it open
 // again on the null device. 0, or the error.
 int CloseStandardDescriptor(int descriptor);
+// The arguments after the program's name, as UTF-8: argv from the locale's
+// character set (Linux), or the wide command line, argv unused (Windows:
+// argv is in the ANSI code page, which cannot hold every name).
+std::vector<std::string> Utf8Arguments(int argc, char** argv, const LocaleCharset& charset);
 
 }  // namespace mc::standard_streams_detail

@@ -49,4 +49,10 @@ int CloseStandardDescriptor(int descriptor) {
   return error == EINTR ? 0 : error;
 }
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv, const LocaleCharset& charset) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(LocaleToUtf8(charset, argv[i]));
+  return arguments;
+}
+
 }  // namespace mc::standard_streams_detail

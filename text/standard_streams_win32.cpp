@@ -1,7 +1,12 @@
 #include <windows.h>
 #include <io.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <new>
 
 #include "text/standard_streams_detail.h"
+#include "win32/wide_text.h"
 
 namespace mc::standard_streams_detail {
 
@@ -23,5 +28,17 @@ long ReadStandardInput(char* buffer, std::size_t size) {
 
 // The C runtime's stream has reported its errors by its flush.
 int CloseStandardDescriptor(int) { return 0; }
+
+std::vector<std::string> Utf8Arguments(int, char**, const LocaleCharset&) {
+  struct LocalFreer {
+    void operator()(LPWSTR* words) const { LocalFree(words); }
+  };
+  int count = 0;
+  const std::unique_ptr<LPWSTR[], LocalFreer> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!wide) throw std::bad_alloc();  // it fails for want of memory alone
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  return arguments;
+}
 
 }  // namespace mc::standard_streams_detail

@@ -13,7 +13,7 @@
 #include "app/hard.h"
 #include "app/machine_code.h"
 #include "app/texts.h"
-#include "branding.h"
+#include "app/contacts.h"
 #include "machineid/system.h"
 #include "text/showable.h"
 #include "version.h"

@@ -60,8 +60,6 @@ std::string ChoiceReason(const MachineIdExplanation& explanation, bool special) 
   return "the primary identifier has fewer than 5 characters";
 }
 
-std::string Quoted(const std::string& ansi) { return "\"" + ShowableUtf8(ansi) + "\""; }
-
 }  // namespace
 
 void PrintExplanation(const MachineIdExplanation& explanation, bool special, std::ostream& out) {
@@ -71,16 +69,16 @@ void PrintExplanation(const MachineIdExplanation& explanation, bool special, std
     if (source.value.empty()) {
       out << "empty: " << source.whyEmpty << "\n";
     } else {
-      out << Quoted(source.value) << "\n";
+      out << QuotedShowableUtf8(source.value) << "\n";
     }
     if (source.secondReading) {
       out << "     differs between two readings (" << source.difference << "): second reading "
-          << Quoted(*source.secondReading) << "\n";
+          << QuotedShowableUtf8(*source.secondReading) << "\n";
     }
   }
   out << "primary identifier, by the rule " << explanation.primaryRule << ":\n     "
-      << Quoted(explanation.primary) << "\n"
-      << "secondary identifier:\n     " << Quoted(explanation.secondary) << "\n"
+      << QuotedShowableUtf8(explanation.primary) << "\n"
+      << "secondary identifier:\n     " << QuotedShowableUtf8(explanation.secondary) << "\n"
       << "identifier used: the " << (explanation.secondaryChosen ? "secondary" : "primary")
       << ", because " << ChoiceReason(explanation, special) << "\n";
   const SourceShortfall& shortfall = explanation.shortfall;
@@ -136,12 +134,12 @@ namespace {
 
 void PrintValues(const std::vector<ValueCount>& values, int readings, std::ostream& out) {
   if (values.size() == 1) {
-    out << "stable: " << Quoted(values.front().value) << "\n";
+    out << "stable: " << QuotedShowableUtf8(values.front().value) << "\n";
     return;
   }
   out << values.size() << " values in " << readings << " readings\n";
   for (const ValueCount& v : values) {
-    out << "       " << Quoted(v.value) << " in " << v.readings << "\n";
+    out << "       " << QuotedShowableUtf8(v.value) << " in " << v.readings << "\n";
   }
 }
 

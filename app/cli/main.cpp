@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include "app/cli/console_input_win32.h"
 #include "machineid/win32/system_libraries.h"
@@ -40,31 +39,13 @@ bool AsksForJson(const std::vector<std::string>& args) {
   return false;
 }
 
-#if defined(_WIN32)
-// The command line as UTF-8: argv would be in the ANSI code page, which
-// cannot hold every name.
-std::vector<std::string> Arguments() {
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; wide != nullptr && i < count; ++i) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), length, nullptr, nullptr);
-    args.push_back(arg);
-  }
-  LocalFree(wide);
-  return args;
-}
-#endif
-
 int Run(mc::StandardStreams& streams, int argc, char** argv) {
 #if defined(_WIN32)
-  (void)argc;
-  (void)argv;
   mc::win32::ProtectLibrarySearch();
   SetConsoleOutputCP(CP_UTF8);
-  const std::vector<std::string> args = Arguments();
+#endif
+  const std::vector<std::string> args = streams.Arguments(argc, argv);
+#if defined(_WIN32)
   const bool terminal = _isatty(_fileno(stdin)) != 0;
   // Typed answers come from the console as UTF-16; piped ones are taken as
   // the bytes they are.
@@ -75,7 +56,6 @@ int Run(mc::StandardStreams& streams, int argc, char** argv) {
   std::istream& in = mc::win32::StandardInputIsConsole() ? console : streams.in();
   if (&in != &console) _setmode(_fileno(stdin), _O_BINARY);
 #else
-  const std::vector<std::string> args = streams.Arguments(argc, argv);
   const bool terminal = isatty(STDIN_FILENO) != 0;
   std::istream& in = streams.in();
 #endif

@@ -362,7 +362,7 @@ void MainWindow::SetHintHidePause(int milliseconds) {
 
 void MainWindow::ShowQRCodeWindow() {
   auto* window = new QRCodeWindow(this, [this] { return GetText(Control::edt); });
-  qrWindows_.push_back(window);
+  qrCodeWindows_.push_back(window);
   const KeyboardKeeper keeper(*this);
   window->exec();
 }

@@ -30,7 +30,7 @@ class MainWindow final : public QWidget, public DialogToolkit {
   void Create();
   QWidget* ControlWidget(Control control) const { return controls_.at(control); }
   // The QR code windows opened so far; each lives until the program ends.
-  const std::vector<QRCodeWindow*>& QRCodeWindows() const { return qrWindows_; }
+  const std::vector<QRCodeWindow*>& QRCodeWindows() const { return qrCodeWindows_; }
   int HintHidePause() const { return hintHidePause_; }
 
   std::string GetText(Control control) override;
@@ -62,7 +62,7 @@ class MainWindow final : public QWidget, public DialogToolkit {
   std::map<Control, QWidget*> controls_;
   int hintHidePause_ = 0;
   Tfrm_getuserinfo form_;
-  std::vector<QRCodeWindow*> qrWindows_;  // children of this window
+  std::vector<QRCodeWindow*> qrCodeWindows_;  // children of this window
 };
 
 }  // namespace mc::qt

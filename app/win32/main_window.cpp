@@ -7,10 +7,9 @@
 
 #include "app/layout.h"
 #include "app/texts.h"
-#include "app/win32/qr_code_form_window.h"
+#include "app/win32/qr_code_window.h"
 #include "app/win32/window_object.h"
 #include "win32/wide_text.h"
-#include "branding.h"
 
 namespace mc::win32 {
 
@@ -44,7 +43,7 @@ MainWindow::MainWindow(HINSTANCE instance, MachineIdSources& sources)
     : instance_(instance), form_(*this, sources) {}
 
 MainWindow::~MainWindow() {
-  qrWindows_.clear();
+  qrCodeWindows_.clear();
   if (window_) DestroyWindow(window_);
   if (application_) DestroyWindow(application_);
   if (formFont_) DeleteObject(formFont_);
@@ -453,9 +452,9 @@ void MainWindow::SetHintHidePause(int milliseconds) {
 }
 
 void MainWindow::ShowQRCodeWindow() {
-  qrWindows_.push_back(std::make_unique<QRCodeFormWindow>(instance_, application_, window_,
-                                                      [this] { return GetText(Control::edt); }));
-  qrWindows_.back()->ShowModal();
+  qrCodeWindows_.push_back(std::make_unique<QRCodeWindow>(
+      instance_, application_, window_, [this] { return GetText(Control::edt); }));
+  qrCodeWindows_.back()->ShowModal();
 }
 
 }  // namespace mc::win32

@@ -17,7 +17,7 @@
 
 namespace mc::win32 {
 
-class QRCodeFormWindow;
+class QRCodeWindow;
 
 class MainWindow : public DialogToolkit {
  public:
@@ -33,8 +33,8 @@ class MainWindow : public DialogToolkit {
   HWND ApplicationHandle() const { return application_; }
   HWND ControlHandle(Control control) const { return controls_.at(control); }
   // The QR code windows opened so far; each lives until the program ends.
-  const std::vector<std::unique_ptr<QRCodeFormWindow>>& QRCodeWindows() const {
-    return qrWindows_;
+  const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const {
+    return qrCodeWindows_;
   }
   // Runs the message loop until the window closes.
   int Run();
@@ -82,7 +82,7 @@ class MainWindow : public DialogToolkit {
   HFONT formFont_ = nullptr, codeFont_ = nullptr;
   HBRUSH creamBrush_ = nullptr;
   Tfrm_getuserinfo form_;
-  std::vector<std::unique_ptr<QRCodeFormWindow>> qrWindows_;  // live until the program ends
+  std::vector<std::unique_ptr<QRCodeWindow>> qrCodeWindows_;  // live until the program ends
 };
 
 }  // namespace mc::win32

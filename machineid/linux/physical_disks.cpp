@@ -155,7 +155,7 @@ std::optional<std::string> DeviceOfDevPath(const Roots& roots, const std::string
   return DeviceOfBlockName(roots, inDev.filename().string());
 }
 
-bool IsBlank(char c) {
+bool IsCommandLineSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -167,11 +167,11 @@ std::optional<std::string> KernelRootParameter(std::string_view cmdline) {
   std::optional<std::string> root;
   std::size_t at = 0;
   while (true) {
-    while (at < cmdline.size() && IsBlank(cmdline[at])) ++at;
+    while (at < cmdline.size() && IsCommandLineSpace(cmdline[at])) ++at;
     if (at == cmdline.size()) break;
     std::size_t end = at;
-    for (bool inQuotes = false; end < cmdline.size() && (inQuotes || !IsBlank(cmdline[end]));
-         ++end) {
+    for (bool inQuotes = false;
+         end < cmdline.size() && (inQuotes || !IsCommandLineSpace(cmdline[end])); ++end) {
       if (cmdline[end] == '"') inQuotes = !inQuotes;
     }
     std::string_view word = cmdline.substr(at, end - at);

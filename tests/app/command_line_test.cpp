@@ -7,10 +7,11 @@
 #include <sstream>
 
 #include "app/cli/terminal_toolkit.h"
+#include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/texts.h"
-#include "branding.h"
 #include "machinecode/decrypt.h"
+#include "tests/support/expected_code.h"
 #include "tests/support/fake_sources.h"
 #include "text/codepage.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::MachineCodeFor;
 using ::testing::Not;
 
 struct CliRun {
@@ -47,19 +49,15 @@ CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::s
                   args, terminal, input);
 }
 
-std::string CodeFor(const std::string& identifier, const std::string& utf8Name) {
-  return ScrambleAndEncode(identifier + "#*" + Utf8ToAnsi(utf8Name), MachineCodeKey);
-}
-
 TEST(CommandLine, ConfirmedWithANameItPrintsTheCodeAlone) {
   for (bool terminal : {false, true}) {
     const CliRun run = RunCli({"--yes", "--name", " 张三科技 "}, terminal);
     EXPECT_EQ(run.exitCode, kExitSuccess);
-    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+    EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", "张三科技") + "\n");
     EXPECT_EQ(run.err, "");
   }
   const CliRun special = RunCli({"-y", "--special", "--name=abcde"});
-  EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
+  EXPECT_EQ(special.out, MachineCodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
 }
 
 TEST(CommandLine, MissingDriveRightsStopOnlyTheCodeThatRestsOnTheDrive) {
@@ -70,7 +68,7 @@ TEST(CommandLine, MissingDriveRightsStopOnlyTheCodeThatRestsOnTheDrive) {
   EXPECT_THAT(primary.err, HasSubstr(shortfall));
   const CliRun special = RunCli({"--yes", "--special", "--name", "abcde"}, false, "", shortfall);
   EXPECT_EQ(special.exitCode, kExitSuccess);
-  EXPECT_EQ(special.out, CodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
+  EXPECT_EQ(special.out, MachineCodeFor("36A92187BAE3BEBB_0A1B2C3D4E5F", "abcde") + "\n");
 }
 
 TEST(CommandLine, NameFromStandardInputTakesItsFirstLineWhateverItsLength) {
@@ -86,7 +84,7 @@ TEST(CommandLine, NameFromStandardInputTakesItsFirstLineWhateverItsLength) {
   for (const Case& c : cases) {
     const CliRun run = RunCli({"--yes", "--name", "-"}, false, c.input);
     EXPECT_EQ(run.exitCode, kExitSuccess) << c.name.size();
-    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", c.name) + "\n") << c.name.size();
+    EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", c.name) + "\n") << c.name.size();
   }
   const CliRun empty = RunCli({"--yes", "--name", "-"}, false, "");
   EXPECT_EQ(empty.exitCode, kExitUsage);
@@ -134,7 +132,7 @@ TEST(CommandLine, PicturesThatCannotBeWrittenHaveTheirOwnExitCodeAndLeaveNoFile)
     fs::create_directory(blocked + ".part");
     const CliRun run = RunCli({"--yes", "--name", "abcde", option, blocked});
     EXPECT_EQ(run.exitCode, kExitPictureNotWritten) << option;
-    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "abcde") + "\n") << option;
+    EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", "abcde") + "\n") << option;
     EXPECT_THAT(run.err, HasSubstr(blocked)) << option;
     fs::remove(blocked + ".part");
     fs::remove(blocked);
@@ -183,7 +181,7 @@ TEST(CommandLine, APictureThatFailsDoesNotStopTheOtherAndBothAreReported) {
   const std::string png = (dir / "folder.png").string(), svg = (dir / "code.svg").string();
   const CliRun run = RunCli({"--yes", "--name", "abcde", "--qr-png", png, "--qr-svg", svg});
   EXPECT_EQ(run.exitCode, kExitPictureNotWritten);
-  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "abcde") + "\n");
+  EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", "abcde") + "\n");
   EXPECT_THAT(run.err, HasSubstr("QR picture not written: " + png + ": is a folder"));
   EXPECT_THAT(run.err, HasSubstr("QR picture written: " + svg));
   EXPECT_TRUE(fs::is_regular_file(svg));
@@ -293,7 +291,7 @@ const std::string kNamePrompt = "请输入您欲注册的名字(不少于5个字
 TEST(CommandLine, AsksAtTheTerminalOnStandardErrorAndAsksAgainAfterAShortName) {
   const CliRun run = RunCli({}, true, "y\nabc\n张三科技\n");
   EXPECT_EQ(run.exitCode, kExitSuccess);
-  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", "张三科技") + "\n");
   EXPECT_THAT(run.err, HasSubstr(std::string(texts::kConfirmComputer) + " [y/N] "));
   // Label1's prompt twice, once per name; the computer is confirmed once.
   const std::size_t first = run.err.find(kNamePrompt);
@@ -361,7 +359,7 @@ TEST(CommandLine, TheConfirmationTakesYesInItsUsualFormsAndSaysWhatElseMeansNo) 
   for (const Case& c : cases) {
     const CliRun run = RunCli({"--name", "abcde"}, true, c.answer + "\n");
     EXPECT_EQ(run.exitCode, c.yes ? kExitSuccess : kExitDeclined) << c.answer;
-    EXPECT_EQ(run.out, c.yes ? CodeFor("12345678ABDISK ", "abcde") + "\n" : "") << c.answer;
+    EXPECT_EQ(run.out, c.yes ? MachineCodeFor("12345678ABDISK ", "abcde") + "\n" : "") << c.answer;
     EXPECT_EQ(run.err.find("taken as No") != std::string::npos, !c.yes) << c.answer;
   }
 }
@@ -371,14 +369,14 @@ TEST(CommandLine, TheConfirmationTakesYesInItsUsualFormsAndSaysWhatElseMeansNo) 
 TEST(CommandLine, NameFromATerminalIsAskedForAfterTheConfirmation) {
   const CliRun run = RunCli({"--name", "-"}, true, "y\n张三科技\n");
   EXPECT_EQ(run.exitCode, kExitSuccess);
-  EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", "张三科技") + "\n");
   const std::size_t confirmation = run.err.find(" [y/N] ");
   ASSERT_NE(confirmation, std::string::npos);
   EXPECT_GT(run.err.find(kNamePrompt), confirmation);
 
   const CliRun confirmed = RunCli({"--yes", "--name", "-"}, true, "张三科技\n");
   EXPECT_EQ(confirmed.exitCode, kExitSuccess);
-  EXPECT_EQ(confirmed.out, CodeFor("12345678ABDISK ", "张三科技") + "\n");
+  EXPECT_EQ(confirmed.out, MachineCodeFor("12345678ABDISK ", "张三科技") + "\n");
   EXPECT_THAT(confirmed.err, HasSubstr(kNamePrompt));
 }
 
@@ -393,7 +391,8 @@ TEST(CommandLine, ANameAsLongAsTheTerminalsLineIsRefusedAndAskedAgain) {
     const std::string name(c.length, 'x');
     const CliRun run = RunCli({"--yes"}, true, name + "\n张三科技\n");
     EXPECT_EQ(run.exitCode, kExitSuccess) << c.length;
-    EXPECT_EQ(run.out, CodeFor("12345678ABDISK ", c.taken ? name : "张三科技") + "\n") << c.length;
+    EXPECT_EQ(run.out, MachineCodeFor("12345678ABDISK ", c.taken ? name : "张三科技") + "\n")
+        << c.length;
     EXPECT_EQ(run.err.find("machinecode --name - < FILE") != std::string::npos, !c.taken)
         << c.length;
   }
@@ -412,7 +411,7 @@ TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
     ASSERT_EQ(RunMachineCodeCli({"--yes", "--name", "abcde", "--qr"}, in, out, err, false,
                                 machine, {.colours = colours}),
               kExitSuccess);
-    EXPECT_EQ(out.str(), CodeFor("12345678ABDISK ", "abcde") + "\n");
+    EXPECT_EQ(out.str(), MachineCodeFor("12345678ABDISK ", "abcde") + "\n");
     EXPECT_THAT(err.str(), HasSubstr("█"));
     EXPECT_EQ(err.str().find('\x1b') != std::string::npos, colours);
   }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/texts.h"
 #include "branding.h"
@@ -477,7 +478,7 @@ TEST_F(DialogTest, FormCreateKeepsHintsUpThirtySecondsAndEachQrPressOpensAWindow
   EXPECT_EQ(toolkit.hintHidePause, 30000);
   form.Button1Click();
   form.Button1Click();
-  EXPECT_EQ(toolkit.qrWindows, 2);
+  EXPECT_EQ(toolkit.qrCodeWindows, 2);
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ fi
 
 # Malformed codes: a clear message and a non-zero exit.
 if "$decode" "hJ2Y=" >/dev/null 2>&1; then fail "malformed code accepted"; fi
+# One of Chinese characters comes back as it was given: the decoder gets
+# every character of its arguments (on Windows the ANSI argv would hold
+# them as code page 936 bytes).
+json=$("$decode" --json "张三" 2>/dev/null) || true
+[[ "$json" == *'"code":"张三"'* ]] || fail "the argument 张三 came back as '${json:0:200}'"
 
 [[ $failures -eq 0 ]] && echo "round trip: all passed"
 exit $((failures > 0))

@@ -22,7 +22,7 @@ class RecordingToolkit final : public DialogToolkit {
   std::string clipboard;
   bool clipboardWorks = true;  // false: as if another program held the clipboard
   int hintHidePause = 0;
-  int qrWindows = 0;
+  int qrCodeWindows = 0;
   std::vector<std::string> events;  // "confirm:..", "refusal:..", "info:..", "clipboard:..", "clipboard failed:.."
   int nameReads = 0;
 
@@ -58,7 +58,7 @@ class RecordingToolkit final : public DialogToolkit {
     return true;
   }
   void SetHintHidePause(int milliseconds) override { hintHidePause = milliseconds; }
-  void ShowQRCodeWindow() override { ++qrWindows; }
+  void ShowQRCodeWindow() override { ++qrCodeWindows; }
 };
 
 }  // namespace mc::testing

@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qr_code_window.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"
 #include "issuer/picture_codes.h"
-#include "machinecode/encrypt.h"
+#include "tests/support/expected_code.h"
 #include "tests/support/fake_sources.h"
 #include "text/codepage.h"
 
@@ -37,6 +38,7 @@ namespace mc::qt {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::MachineCodeFor;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -111,10 +113,6 @@ testing::FakeSources DiskMachine() {
 
 constexpr const char* kPrimary = "12345678ABDISK ";
 constexpr const char* kSecondary = "36A92187BAE3BEBB_0A1B2C3D4E5F";
-
-std::string CodeFor(const std::string& identifier, const std::string& utf8Name) {
-  return ScrambleAndEncode(identifier + "#*" + Utf8ToAnsi(utf8Name), MachineCodeKey);
-}
 
 class QtWindowTest : public ::testing::Test {
  protected:
@@ -267,7 +265,7 @@ TEST_F(QtWindowTest, OkAsksFirstThenShowsSelectsAndCopiesTheCode) {
   EXPECT_EQ(made[1].buttons, QMessageBox::Ok);
   EXPECT_TRUE(made[1].hasOwner);
 
-  const QString code = QString::fromStdString(CodeFor(kPrimary, "张三科技"));
+  const QString code = QString::fromStdString(MachineCodeFor(kPrimary, "张三科技"));
   auto* edt = Widget<QLineEdit>("edt");
   EXPECT_EQ(edt->text(), code);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
@@ -285,7 +283,8 @@ TEST_F(QtWindowTest, TheCheckBoxTakesTheSecondIdentifier) {
   EXPECT_TRUE(Widget<QCheckBox>("chk_CM")->isChecked());
   Widget("edit_name")->setFocus();
   PressEnter({QMessageBox::Yes, QMessageBox::Ok});
-  EXPECT_EQ(Widget<QLineEdit>("edt")->text(), QString::fromStdString(CodeFor(kSecondary, "abcde")));
+  EXPECT_EQ(Widget<QLineEdit>("edt")->text(),
+            QString::fromStdString(MachineCodeFor(kSecondary, "abcde")));
 }
 
 TEST_F(QtWindowTest, RefusalsComeInOwnerlessBoxesAndGiveTheNameBoxTheFocus) {
@@ -404,7 +403,7 @@ TEST_F(QtWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
     const std::string copied = QGuiApplication::clipboard()->text().toStdString();
     // Compared whole, told by their sizes: a code is too long to print.
     EXPECT_GT(shown.size(), 40000u) << c.what;
-    const std::string code = CodeFor(kPrimary, name.toStdString());
+    const std::string code = MachineCodeFor(kPrimary, name.toStdString());
     EXPECT_EQ(shown.size(), code.size()) << c.what;
     EXPECT_TRUE(shown == code) << c.what;
     EXPECT_EQ(copied.size(), shown.size()) << c.what;
@@ -447,7 +446,7 @@ TEST_F(QtWindowTest, AClipboardTakenOverIsSaidNotCopiedForTheCodeAndEachContact)
     EXPECT_EQ(made[1].caption, Q("机器码生成工具"));
   }
   // The code is there to be copied by hand: shown, focused and selected.
-  const QString code = QString::fromStdString(CodeFor(kPrimary, "张三科技"));
+  const QString code = QString::fromStdString(MachineCodeFor(kPrimary, "张三科技"));
   auto* edt = Widget<QLineEdit>("edt");
   EXPECT_EQ(edt->text(), code);
   EXPECT_EQ(QApplication::focusWidget(), edt);

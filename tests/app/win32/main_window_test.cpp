@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "app/QRCodeWindow.h"
+#include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/win32/main_window.h"
-#include "app/win32/qr_code_form_window.h"
+#include "app/win32/qr_code_window.h"
 #include "win32/wide_text.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"

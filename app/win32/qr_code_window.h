@@ -12,13 +12,13 @@
 
 namespace mc::win32 {
 
-class QRCodeFormWindow {
+class QRCodeWindow {
  public:
-  QRCodeFormWindow(HINSTANCE instance, HWND application, HWND mainForm,
+  QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
                std::function<std::string()> readMachineCode);
-  ~QRCodeFormWindow();
-  QRCodeFormWindow(const QRCodeFormWindow&) = delete;
-  QRCodeFormWindow& operator=(const QRCodeFormWindow&) = delete;
+  ~QRCodeWindow();
+  QRCodeWindow(const QRCodeWindow&) = delete;
+  QRCodeWindow& operator=(const QRCodeWindow&) = delete;
 
   // Shows the window and returns when it is closed (then hidden).
   void ShowModal();

@@ -1,4 +1,4 @@
-#include "app/win32/qr_code_form_window.h"
+#include "app/win32/qr_code_window.h"
 
 #include <vector>
 
@@ -35,7 +35,7 @@ void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC paintBoxPro
 
 }  // namespace
 
-QRCodeFormWindow::QRCodeFormWindow(HINSTANCE instance, HWND application, HWND mainForm,
+QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
                            std::function<std::string()> readMachineCode)
     : instance_(instance), application_(application), mainForm_(mainForm),
       form_(std::move(readMachineCode)) {
@@ -59,12 +59,12 @@ QRCodeFormWindow::QRCodeFormWindow(HINSTANCE instance, HWND application, HWND ma
   InvalidateRect(paintBox_, nullptr, TRUE);
 }
 
-QRCodeFormWindow::~QRCodeFormWindow() {
+QRCodeWindow::~QRCodeWindow() {
   form_.FormDestroy();
   if (window_) DestroyWindow(window_);
 }
 
-void QRCodeFormWindow::ShowModal() {
+void QRCodeWindow::ShowModal() {
   // Shown first, so that the dialog, deactivated with its focus in place,
   // keeps the control to give the focus back to; then the dialog is
   // disabled until the window closes.
@@ -89,8 +89,8 @@ void QRCodeFormWindow::ShowModal() {
   SetForegroundWindow(mainForm_);
 }
 
-LRESULT CALLBACK QRCodeFormWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  auto* self = WindowObject<QRCodeFormWindow>(window, message, l);
+LRESULT CALLBACK QRCodeWindow::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = WindowObject<QRCodeWindow>(window, message, l);
   switch (message) {
     case WM_CLOSE:
       // Closing hides the window (ShowModal, when its loop ends); it lives
@@ -114,8 +114,8 @@ LRESULT CALLBACK QRCodeFormWindow::WindowProc(HWND window, UINT message, WPARAM 
   return DefWindowProcW(window, message, w, l);
 }
 
-LRESULT CALLBACK QRCodeFormWindow::PaintBoxProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  auto* self = WindowObject<QRCodeFormWindow>(window, message, l);
+LRESULT CALLBACK QRCodeWindow::PaintBoxProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = WindowObject<QRCodeWindow>(window, message, l);
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -127,7 +127,7 @@ LRESULT CALLBACK QRCodeFormWindow::PaintBoxProc(HWND window, UINT message, WPARA
   return DefWindowProcW(window, message, w, l);
 }
 
-void QRCodeFormWindow::PaintBox1Paint(HDC dc) {
+void QRCodeWindow::PaintBox1Paint(HDC dc) {
   RECT box;
   GetClientRect(paintBox_, &box);
   const TPaintPlan plan = form_.PaintBox1Paint(box.right, box.bottom);

@@ -214,19 +214,9 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
   PlatformMachineIdSources sources(watched, ports, unit, family);
   const ChosenMachineId chosen = ChooseMachineId(sources, special);
   reading.primary = chosen.primary;
-  if (chosen.primaryRule == PrimaryRule::kFallback) {
-    reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
-    reading.primaryKeys = {"S", "M", "U", "A"};
-    const std::size_t rest = RemoveAll(Trim(reading.sources[kUnitSerialSource].value), ' ').size() +
-                             reading.sources[kAdapterSource].value.size();
-    if (FallbackKeepsProcessor(rest)) reading.primaryKeys.push_back("P");
-  } else if (chosen.primaryRule == PrimaryRule::kUnitSerial) {
-    reading.primaryRule = "unit serial number (U)";
-    reading.primaryKeys = {"S", "M", "U"};
-  } else {
-    reading.primaryRule = "drive serial number and model (S, M)";
-    reading.primaryKeys = {"S", "M"};
-  }
+  reading.primaryRule = chosen.primaryRule;
+  reading.primarySources = chosen.primarySources;
+  reading.usedSources = chosen.sources;
   reading.secondaryChosen = chosen.SecondaryChosen();
   reading.secondary = chosen.secondary ? *chosen.secondary : GetSecondaryMachineId(sources);
   reading.shortfall = chosen.shortfall;
@@ -268,7 +258,7 @@ MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
     }
     explanation.sources.push_back(source);
   }
-  explanation.primaryRule = first.primaryRule;
+  explanation.primaryRule = NameOf(first.primaryRule).name;
   explanation.primary = first.primary;
   explanation.secondary = first.secondary;
   explanation.secondaryChosen = first.secondaryChosen;

@@ -161,7 +161,7 @@ TEST(Explain, TheRuleIsThePrimarysOwnWhenTheSecondaryIsComposedToo) {
     const CnIpUnit unit(machine.modules);
     const MachineIdReading reading =
         ReadMachineId(machine.seams, machine.ports, unit, kPlatformWin32NT, c.special);
-    EXPECT_EQ(reading.primaryKeys, c.keys) << c.what;
+    EXPECT_EQ(reading.primarySources.Keys(), c.keys) << c.what;
   }
 }
 

@@ -82,10 +82,24 @@ def _run(argv, **kwargs):
     return done.stdout
 
 
+def _apt_cache(argv):
+    # apt-get update (another program's, or scripts/bootstrap's in another
+    # checkout) rewrites the package lists under a running apt-cache, which
+    # then fails with "Cache is out of sync"; the lists are whole again
+    # once the update is done.
+    for attempt in range(30):
+        try:
+            return _run(["apt-cache", *argv])
+        except MachineError as error:
+            if "out of sync" not in str(error) or attempt == 29:
+                raise
+            time.sleep(2)
+
+
 def candidate_versions(packages):
     """Each package's candidate version, from one apt-cache call (they are
     slow), from the machine's own package lists."""
-    text = _run(["apt-cache", "policy", *packages])
+    text = _apt_cache(["policy", *packages])
     versions = {}
     current = None
     for line in text.splitlines():
@@ -106,7 +120,7 @@ def installed_version(package):
 def kernel_package():
     """linux-image-ABI-amd64 and its version: what the meta package of the
     machine's package lists depends on (one apt-cache call, they are slow)."""
-    text = _run(["apt-cache", "show", "--no-all-versions", KERNEL_META_PACKAGE])
+    text = _apt_cache(["show", "--no-all-versions", KERNEL_META_PACKAGE])
     for line in text.splitlines():
         if line.startswith("Depends:"):
             for alternative in line.split(":", 1)[1].split(","):

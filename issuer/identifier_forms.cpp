@@ -11,7 +11,7 @@ namespace mc {
 
 namespace {
 
-// The readings' words give these in figures.
+// The readings' words below give these in figures.
 static_assert(kSerialTailLength == 10 && kLongUnitSerial == 10 && kDriveIdLength == 15 &&
               kFallbackLength == 15);
 static_assert(kSecondaryDroppedDigits == std::array<char, 2>{'0', 'F'});

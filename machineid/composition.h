@@ -92,9 +92,10 @@ constexpr const RuleName& NameOf(MachineIdRule rule) {
   return kRuleNames[static_cast<std::size_t>(rule)];
 }
 
-// What the sources give at most (the drive's texts and the unit serial vary).
-inline constexpr std::size_t kAdapterAddressLength = 12;  // hex digits, or none
-inline constexpr std::size_t kProcessorIdLength = 32;     // EAX, EBX, ECX, EDX in hex, or none
+// The two sources of a fixed length, when they give anything at all (the
+// drive's texts and the unit serial vary).
+inline constexpr std::size_t kAdapterAddressLength = 12;  // hex digits
+inline constexpr std::size_t kProcessorIdLength = 32;     // EAX, EBX, ECX, EDX in hex
 
 // The drive's rule: the last 10 characters of the trimmed serial, then the
 // trimmed model's first characters, 15 in all. The model thus has at least

@@ -227,7 +227,7 @@ MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports, const C
 std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
   static constexpr const char* kNames[] = {"EAX", "EBX", "ECX", "EDX"};
   std::string names;
-  if (a.size() != 32 || b.size() != 32) return names;
+  if (a.size() != kProcessorIdLength || b.size() != kProcessorIdLength) return names;
   for (int r = 0; r < 4; ++r) {
     if (a.substr(8 * r, 8) == b.substr(8 * r, 8)) continue;
     names += (names.empty() ? "" : ", ") + std::string(kNames[r]);

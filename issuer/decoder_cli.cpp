@@ -24,9 +24,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kHelp =
     "Usage: machinecode-decode [--json] [CODE... | -]\n"
-    "       machinecode-decode --explain [--json] [CODE... | -]\n"
-    "       machinecode-decode --diff [--json] CODE_A CODE_B\n"
-    "       machinecode-decode --image [--explain] [--json] PICTURE... (- for standard input)\n"
+    "  or:  machinecode-decode --explain [--json] [CODE... | -]\n"
+    "  or:  machinecode-decode --diff [--json] CODE_A CODE_B\n"
+    "  or:  machinecode-decode --image [--explain] [--json] PICTURE... (- for standard input)\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"

@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# The exit codes that machinecode --help prints from its table are the ones
-# that its manual page and the README list, and the decoder's --help and
-# manual page list the same codes, with none missing and none extra, so
-# that a new ending cannot be added without being documented.
-# Usage: exit_codes_documented.sh MACHINECODE MACHINECODE_DECODE SOURCE_DIR
+# The exit codes that machinecode --help prints from its one table of them
+# are the ones that its manual page and docs/reliability.md list, and the
+# decoder's --help and manual page list the same codes, with none missing
+# and none extra, so that a new ending cannot be added without being
+# documented. The manual pages are the ones the packages install.
+# Usage: exit_codes_documented.sh MACHINECODE MACHINECODE_DECODE SOURCE_DIR PAGES_DIR
 set -uo pipefail
 machinecode=$1
 decoder=$2
 source_dir=$3
+pages_dir=$4
 failures=0
 
 # The numbers under a manual page's EXIT STATUS, in order.
 man_codes() {
-  sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$1" | grep -oE '^\.B [0-9]+$' | cut -d' ' -f2 |
-    sort -n | tr '\n' ' '
+  sed -n '/^\.SH "\{0,1\}EXIT STATUS/,/^\.SH /p' "$1" | grep -oE '^\.B [0-9]+$' | cut -d' ' -f2 |
+    tr '\n' ' '
 }
 
 from_help=$("$machinecode" --help | sed -n '/exit codes:/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
-  sort -n | tr '\n' ' ')
-from_man=$(man_codes "$source_dir/packaging/man/machinecode.1")
-# The first table of exit codes in the README is machinecode's.
-from_readme=$(awk '/^\| exit code \| meaning \|/{on=1; next} on && !/^\|/{exit} on' \
-  "$source_dir/README.md" | grep -oE '^\| [0-9]+ \|' | tr -d '| ' | sort -n | tr '\n' ' ')
+  tr '\n' ' ')
+from_man=$(man_codes "$pages_dir/machinecode.1")
+# The table under "Exit codes" in docs/reliability.md is machinecode's.
+from_reliability=$(awk '/^## Exit codes/{section=1; next} section && /^\| exit code \| meaning \|/{on=1; next}
+                        on && !/^\|/{exit} on' "$source_dir/docs/reliability.md" |
+  grep -oE '^\| [0-9]+ \|' | tr -d '| ' | tr '\n' ' ')
 
 [[ -n "$from_help" ]] || { echo "FAIL: --help lists no exit codes"; exit 1; }
-for source in man readme; do
+for source in man reliability; do
   listed=from_$source
   if [[ "${!listed}" != "$from_help" ]]; then
     echo "FAIL: the $source lists exit codes '${!listed}', --help '$from_help'"
@@ -33,8 +36,8 @@ for source in man readme; do
 done
 
 decoder_help=$("$decoder" --help | sed -n '/^Exit code/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
-  sort -n | tr '\n' ' ')
-decoder_man=$(man_codes "$source_dir/packaging/man/machinecode-decode.1")
+  tr '\n' ' ')
+decoder_man=$(man_codes "$pages_dir/machinecode-decode.1")
 [[ -n "$decoder_help" ]] || { echo "FAIL: the decoder's --help lists no exit codes"; exit 1; }
 if [[ "$decoder_man" != "$decoder_help" ]]; then
   echo "FAIL: machinecode-decode(1) lists exit codes '$decoder_man', its --help '$decoder_help'"

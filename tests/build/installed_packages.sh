@@ -32,6 +32,21 @@ decoded=$(machinecode-decode "$code") || fail "the installed decoder refused '$c
 [[ "$decoded" == *"name: $name" ]] || fail "'$code' decodes to '$decoded'"
 echo "installed machinecode: $code, read back as $name"
 
+# The installed manual pages, as man finds them by name: each renders
+# without a warning, and the two made from --help carry the installed
+# program's version.
+for page in machinecode machinecode-decode machinecode-gui; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null) ||
+    fail "man $page found no page"
+  [[ -z "$warnings" ]] || fail "man $page warns: $warnings"
+done
+for program in machinecode machinecode-decode; do
+  version=$("$program" --version)
+  LC_ALL=C.UTF-8 MANWIDTH=80 man "$program" 2>/dev/null | grep -qF "$version" ||
+    fail "man $program does not name '$version'"
+done
+echo "installed manual pages: found by name, rendered without warnings"
+
 # The vendor's library, as pkg-config finds it: a C99 program built against
 # the installed header and library makes the same code.
 work=$(mktemp -d)

@@ -354,7 +354,12 @@ class Machine:
         return ["-fsdev", options, "-device", f"virtio-9p-pci,fsdev={tag},mount_tag={tag},addr={slot:#x}"]
 
     def command(self, io_dir, console):
-        append = ["console=ttyS0", "loglevel=4", "mitigations=off", "panic=-1", "rdinit=/init"]
+        # no_timer_check: the kernel's check that the timer reaches the
+        # IO-APIC counts ticks against a delay loop, which a busy host's
+        # software emulation can stretch until the check fails and the
+        # kernel panics ("IO-APIC + timer doesn't work!").
+        append = ["console=ttyS0", "loglevel=4", "mitigations=off", "panic=-1", "no_timer_check",
+                  "rdinit=/init"]
         if self.modules is not None:
             unknown = [m for m in self.modules if m not in DEFAULT_MODULES]
             if unknown:

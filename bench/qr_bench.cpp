@@ -27,10 +27,10 @@ std::string Repeat(const std::string& unit, std::size_t length) {
 }
 
 const Case kCases[] = {
-    {"machine_code_44", "C4e6RBdOotDD6tp2z+twEQWZmgPC4e6RBdOotDD6tp2z", QR_MODE_8, 0.25},  // 3-L
-    {"bytes_2953", Repeat("The quick brown fox jumps over the lazy dog. ", 2953), QR_MODE_8, 0.2},
-    {"digits_7089", Repeat("31415926535897932384626433832795", 7089), QR_MODE_NUM, 0.2},
-    {"alphanumeric_4296", Repeat("HELLO WORLD 0123456789 $%*+-./:", 4296), QR_MODE_AN, 0.2},
+    {"machine_code_44", "C4e6RBdOotDD6tp2z+twEQWZmgPC4e6RBdOotDD6tp2z", QR_MODE_8, 0.2},  // 3-L
+    {"bytes_2953", Repeat("The quick brown fox jumps over the lazy dog. ", 2953), QR_MODE_8, 0.1},
+    {"digits_7089", Repeat("31415926535897932384626433832795", 7089), QR_MODE_NUM, 0.1},
+    {"alphanumeric_4296", Repeat("HELLO WORLD 0123456789 $%*+-./:", 4296), QR_MODE_AN, 0.1},
 };
 
 void Ours(benchmark::State& state, const Case& c) {

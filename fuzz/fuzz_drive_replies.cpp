@@ -1,11 +1,13 @@
-// The drive queries on any reply, at two layers:
-//  - the SMART identify and SCSI unit serial interpreters behind a device
-//    seam that answers anything: any bytes, any count returned (more or
-//    less than the buffer), success or failure; and the 9x family's port
+// The drive queries on any reply, on both platforms:
+//  - Windows: the SMART identify and SCSI unit serial interpreters behind a
+//    device seam that answers anything: any bytes, any count returned (more
+//    or less than the buffer), success or failure; and the 9x family's port
 //    query on any port values;
-//  - the Linux device seam answering from sysfs pages and device-node
+//  - Linux: S, M and U of the disks read from sysfs pages and device-node
 //    replies of any content and length, for an ATA, a SCSI, a virtio and
 //    an NVMe disk.
+// Both end in the shared steps: the identify block to S and M, the unit
+// serial page to U.
 // Whatever arrives, the texts stay within their fields (serial 20, model
 // 40, legacy serial 10, unit serial 188 bytes), identify data is 512
 // bytes, and nothing is read or written outside a buffer.
@@ -22,8 +24,8 @@
 #include "fuzz/fuzz_check.h"
 #include "machineid/drive_queries.h"
 #include "machineid/drive_requests.h"
-#include "machineid/legacy_ports.h"
-#include "machineid/linux/device.h"
+#include "machineid/legacy/legacy_drive.h"
+#include "machineid/linux/disk_sources.h"
 #include "tests/support/sysfs_fixture.h"
 
 namespace {
@@ -74,16 +76,22 @@ class AnyRawDisk final : public mc::RawDiskAccess {
   FuzzedDataProvider& input_;
 };
 
-void CheckQueries(mc::DeviceSeam& device, mc::PortSeam& ports, std::uint32_t platform) {
-  const mc::DriveQuerySeams seams{device, ports, platform};
+void CheckWindowsQueries(mc::DeviceSeam& device) {
   for (const std::uint16_t index : {0, 1}) {
-    const mc::DriveIdentity identity = mc::ReadDriveIdentity(seams, index);
-    FUZZ_CHECK(identity.serial.size() <= (platform == mc::kPlatformWin32Windows ? 10u : 20u));
+    const mc::DriveIdentity identity = mc::ReadDriveIdentity(device, index);
+    FUZZ_CHECK(identity.serial.size() <= 20);
     FUZZ_CHECK(identity.model.size() <= 40);
-    const mc::UnitSerialReply reply = mc::ReadUnitSerialReply(seams, index);
+    const mc::UnitSerialReply reply = mc::ReadUnitSerialReply(device, index);
     FUZZ_CHECK(reply.serial.size() <= mc::kMaxUnitSerialLength);
     FUZZ_CHECK(reply.answered || reply.serial.empty());
   }
+}
+
+// A reading holds a value or says why it has none.
+void CheckReading(const mc::SourceReading& reading, std::size_t longest) {
+  FUZZ_CHECK(reading.value.size() <= longest);
+  FUZZ_CHECK(reading.value.empty() != reading.whyEmpty.empty());
+  FUZZ_CHECK(reading.failure == mc::SourceFailure::kNone || reading.value.empty());
 }
 
 constexpr const char* kAtaPath = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
@@ -128,13 +136,21 @@ void CheckLinuxSeam(FuzzedDataProvider& input) {
   WriteOrRemove(input, "sys/devices/pci0000:00/0000:00:03.0/nvme/nvme0/model");
 
   AnyRawDisk raw(input);
-  mc::LinuxDeviceSeam device(tree.roots(), std::nullopt, raw);
+  mc::LinuxDisks disks(tree.roots(), std::nullopt, raw);
   for (const mc::PhysicalDisk& disk : mc::ListPhysicalDisks(tree.roots(), std::nullopt)) {
-    if (const auto identify = device.IdentifyData(disk)) FUZZ_CHECK(identify->size() == mc::kIdentifySize);
-    device.UnitSerialPage(disk);
+    mc::SourceReading whyNot;
+    if (disk.kind == mc::DiskKind::kAta && !disks.AtaIdentify(disk, whyNot)) {
+      FUZZ_CHECK(!whyNot.whyEmpty.empty());
+    }
+    const mc::DriveReading identity = disks.ReadIdentity(disk);
+    CheckReading(identity.serial, 20);
+    CheckReading(identity.model, 40);
+    CheckReading(disks.ReadUnitSerial(disk), mc::kMaxUnitSerialLength);
   }
-  mc::FloatingBusPorts ports;
-  CheckQueries(device, ports, mc::kPlatformWin32NT);
+  for (const int index : {0, 1}) {
+    CheckReading(disks.ReadIdentity(index).serial, 20);
+    CheckReading(disks.ReadUnitSerial(index), mc::kMaxUnitSerialLength);
+  }
 }
 
 }  // namespace
@@ -147,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   AnyReplyDevice device(input);
   AnyPorts ports(input);
-  CheckQueries(device, ports, input.ConsumeBool() ? mc::kPlatformWin32NT : mc::kPlatformWin32Windows);
+  if (input.ConsumeBool()) {
+    CheckWindowsQueries(device);
+  } else {
+    FUZZ_CHECK(mc::ReadLegacyDriveIdentity(ports).serial.size() <= 10);
+  }
   return 0;
 }

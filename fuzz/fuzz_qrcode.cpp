@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/qrcode_input.h"
+#include "tests/support/qrcode_fuzz_input.h"
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/versions.h"
 

@@ -12,20 +12,6 @@ namespace {
 // either way.
 constexpr std::uint32_t kMaskBits = 32;
 
-// Puts the process's affinity back when the visit ends, however it ends.
-class AffinityRestorer {
- public:
-  AffinityRestorer(ProcessorSeam& processors, const ProcessorSet& saved)
-      : processors_(processors), saved_(saved) {}
-  ~AffinityRestorer() { processors_.SetAffinity(saved_); }
-  AffinityRestorer(const AffinityRestorer&) = delete;
-  AffinityRestorer& operator=(const AffinityRestorer&) = delete;
-
- private:
-  ProcessorSeam& processors_;
-  const ProcessorSet& saved_;
-};
-
 }  // namespace
 
 std::string FormatProcessorId(const ProcessorSeam::CpuIdRegisters& r, bool dashed) {
@@ -43,12 +29,10 @@ void TCnCpuId::CollectProcessorIds() {
   firstProcessorOutOfReach_ = false;
   processorCount_ = static_cast<std::int32_t>(processors_.ProcessorCount());
 
-  if (!processors_.GetAffinity(allowedProcessors_)) {
-    allowedProcessors_ = ProcessorSet();
-    return;
-  }
+  const SavedAffinity saved(processors_);
+  allowedProcessors_ = saved.Processors();
+  if (!saved.Read()) return;
 
-  AffinityRestorer restorer(processors_, allowedProcessors_);
   const auto visited = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(processorCount_, 0)), kMaskBits);
   for (std::uint32_t i = 0; i < visited; ++i) {
     if (!processors_.SetAffinity(ProcessorSet::Only(i))) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machineid/platform.h"
+#include "machineid/processors.h"
 
 namespace mc {
 

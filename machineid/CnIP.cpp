@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "machineid/interface_info.h"
-#include "text/hex.h"
+#include "machineid/adapter_address.h"
 
 namespace mc {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint16_t kWinsockVersion11 = 0x0101;
 constexpr std::uint32_t kInterfaceListBufferSize = 1024;
 constexpr std::size_t kNodeOffset = 10;
-constexpr std::size_t kNodeLength = 6;
+constexpr std::size_t kNodeLength = std::tuple_size_v<HardwareAddress>;
 
 // A library loaded for one operation and freed on every path.
 class LoadedModule {
@@ -54,15 +54,6 @@ class WinsockSession {
   SocketSeam& sockets_;
   SocketSeam::Socket socket_ = SocketSeam::kInvalidSocket;
 };
-
-std::string HexBytes(const std::vector<std::uint8_t>& bytes, const char* separator) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) text += separator;
-    text += HexDigits(bytes[i], 2);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -135,7 +126,7 @@ void TCnIp::EnumerateInterfaces() {
   }
 }
 
-std::vector<std::uint8_t> TCnIp::NodeBytes() const {
+std::optional<HardwareAddress> TCnIp::NodeBytes() const {
   LoadedModule rpcrt4(seams_.modules, "rpcrt4.dll");
   if (!rpcrt4.IsLoaded()) return {};
   const ModuleSeam::EntryPoint generator = rpcrt4.Resolve(
@@ -149,14 +140,14 @@ std::vector<std::uint8_t> TCnIp::NodeBytes() const {
   if (std::memcmp(first.data() + kNodeOffset, second.data() + kNodeOffset, kNodeLength) != 0) {
     return {};
   }
-  return {first.begin() + kNodeOffset, first.begin() + kNodeOffset + kNodeLength};
+  HardwareAddress node;
+  std::copy(first.begin() + kNodeOffset, first.begin() + kNodeOffset + kNodeLength, node.begin());
+  return node;
 }
 
-std::string TCnIp::Mac_Address() const { return HexBytes(NodeBytes(), ""); }
-std::string TCnIp::MacAddress() const { return HexBytes(NodeBytes(), "-"); }
-std::string TCnIp::IPAddress() const { return DottedAddress(currentAddress_); }
-std::string TCnIp::SubnetMask() const { return DottedAddress(currentMask_); }
-std::string TCnIp::BroadCastIP() const { return DottedAddress(currentAddress_ | ~currentMask_); }
-std::string TCnIp::ComputerName() const { return seams_.sockets.HostName(); }
+std::string TCnIp::Mac_Address() const {
+  const std::optional<HardwareAddress> node = NodeBytes();
+  return node ? AdapterAddressText(*node) : std::string();
+}
 
 }  // namespace mc

@@ -1,11 +1,13 @@
 // Unit CnIP: TCnIp, the network component whose Mac_Address is the node
-// field of the UUIDs that the platform's RPC runtime generates.
+// field of the UUIDs that Windows' RPC runtime generates.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "machineid/adapter_address.h"
 #include "machineid/platform.h"
 
 namespace mc {
@@ -65,9 +67,11 @@ class TCnIp : public TCnComponent {
 
   // The node field as 12 upper-case hex digits, or empty.
   std::string Mac_Address() const;
-  // The same with "-" between the bytes (17 characters), or empty.
-  std::string MacAddress() const;
 
+  // No program calls these: they are defined in machineid/legacy
+  // (CnIP_getters.cpp), which no shipped build links.
+  // The node with "-" between the bytes (17 characters), or empty.
+  std::string MacAddress() const;
   std::string IPAddress() const;   // the current address, dotted
   std::string SubnetMask() const;  // the current mask, dotted
   std::string BroadCastIP() const;  // the current address with the host bits set
@@ -78,7 +82,7 @@ class TCnIp : public TCnComponent {
  private:
   void EnumerateInterfaces();
   // The six node bytes when both UUIDs agree on them, else empty.
-  std::vector<std::uint8_t> NodeBytes() const;
+  std::optional<HardwareAddress> NodeBytes() const;
 
   CnIpSeams seams_;
   TIPGroup ipGroups_;

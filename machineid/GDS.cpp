@@ -11,26 +11,26 @@ constexpr int kFirstDrive = 0;
 std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryComposition* made) {
   PrimaryComposition unused;
   PrimaryComposition& how = made != nullptr ? *made : unused;
-  const DriveIdentity drive = sources.ReadDriveIdentity(kFirstDrive);
+  const DriveReading drive = sources.ReadDriveIdentity(kFirstDrive);
   how.sources = {kSerialSource, kModelSource};
   // The serial's tail, then as much of the model as fits: at least 5
   // characters of the model, since the tail has at most 10.
-  std::string id = RightChars(Trim(drive.serial), kSerialTailLength);
-  id += CopyChars(Trim(drive.model), 1, static_cast<long long>(kDriveIdLength - id.size()));
+  std::string id = RightChars(Trim(drive.serial.value), kSerialTailLength);
+  id += CopyChars(Trim(drive.model.value), 1, static_cast<long long>(kDriveIdLength - id.size()));
   // Returned untrimmed: a cut just after a space in the model keeps it.
   how.rule = MachineIdRule::kDrive;
   if (!Trim(id).empty()) return id;
 
-  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive)), kUnitSerialDropped);
+  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive).value), kUnitSerialDropped);
   how.rule = MachineIdRule::kUnitSerial;
   how.sources.Add(kUnitSerialSource);
   if (r.size() >= kLongUnitSerial) return r;
 
   how.rule = MachineIdRule::kFallback;
-  r += sources.ReadAdapterAddress();
+  r += sources.ReadAdapterAddress().value;
   how.sources.Add(kAdapterSource);
   if (FallbackKeepsProcessor(r.size())) how.sources.Add(kProcessorSource);
-  const std::string p = sources.ReadFirstProcessorId();
+  const std::string p = sources.ReadFirstProcessorId().value;
   for (const ProcessorIdPiece& piece : kFallbackProcessorPieces) {
     r += CopyChars(p, static_cast<long long>(piece.position), static_cast<long long>(piece.length));
   }
@@ -42,9 +42,9 @@ bool IsUsablePrimaryId(const std::string& primary) {
 }
 
 std::string GetSecondaryMachineId(MachineIdSources& sources) {
-  std::string p = sources.ReadFirstProcessorId();
+  std::string p = sources.ReadFirstProcessorId().value;
   for (const char digit : kSecondaryDroppedDigits) p = RemoveAll(p, digit);
-  return p + kSecondarySeparator + sources.ReadAdapterAddress();
+  return p + kSecondarySeparator + sources.ReadAdapterAddress().value;
 }
 
 ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special) {

@@ -23,9 +23,8 @@ struct PrimaryComposition {
 
 // Drive serial and model; else the unit serial; else what is left of the
 // unit serial, the adapter address and two pieces of the processor id.
-// Without sources, over this machine's (machineid/system.h). `made`, when
-// given, is set to how it was made.
-std::string GetPrimaryMachineId();
+// `made`, when given, is set to how it was made. Over this machine's
+// sources: machineid/system.h.
 std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryComposition* made = nullptr);
 
 // Whether a primary identifier is long enough to be used: at least 5 bytes
@@ -33,7 +32,6 @@ std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryComposition* m
 bool IsUsablePrimaryId(const std::string& primary);
 
 // Processor id without its 0 and F digits, "_", adapter address.
-std::string GetSecondaryMachineId();
 std::string GetSecondaryMachineId(MachineIdSources& sources);
 
 // The dialog's choice, shared with the reports that explain it: the primary

@@ -2,7 +2,7 @@
 // the calling thread. Processors of other architectures have neither.
 #pragma once
 
-#include "machineid/platform.h"
+#include "machineid/processors.h"
 
 namespace mc {
 

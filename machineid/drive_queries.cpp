@@ -1,9 +1,9 @@
 #include "machineid/drive_queries.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "machineid/ata_identify.h"
 #include "machineid/drive_requests.h"
 
 namespace mc {
@@ -35,34 +35,6 @@ class OpenDrive {
   DeviceSeam::Handle handle_;
 };
 
-std::string TextUpToNul(const std::uint8_t* bytes, std::size_t length) {
-  const auto* end = std::find(bytes, bytes + length, std::uint8_t{0});
-  return std::string(bytes, end);
-}
-
-// ATA status register bits and the first channel's ports.
-constexpr std::uint16_t kAtaDataPort = 0x1F0;
-constexpr std::uint16_t kAtaDriveHeadPort = 0x1F6;
-constexpr std::uint16_t kAtaCommandStatusPort = 0x1F7;
-constexpr std::uint8_t kAtaBusy = 0x80;
-constexpr std::uint8_t kAtaDataRequest = 0x08;
-constexpr std::uint8_t kAtaError = 0x01;
-// Status reads before a silent device counts as absent: ATA allows a
-// device 31 s to come ready, and a status read takes about a microsecond
-// on an ISA-speed port, so this stays in that order.
-constexpr long kAtaStatusPolls = 10'000'000;
-
-// Waits, boundedly, until the device is not busy; false on timeout.
-bool WaitNotBusy(PortSeam& ports, std::uint8_t& status) {
-  for (long i = 0; i < kAtaStatusPolls; ++i) {
-    status = ports.In8(kAtaCommandStatusPort);
-    if ((status & kAtaBusy) == 0) return true;
-  }
-  return false;
-}
-
-constexpr std::size_t kLegacySerialLength = 10;
-
 }  // namespace
 
 std::string PhysicalDrivePath(std::uint16_t driveIndex) {
@@ -74,27 +46,8 @@ bool DriveIsThere(DeviceSeam& device, std::uint16_t driveIndex) {
   return drive.IsOpen() || device.LastFailure() != DeviceFailure::kNoDevice;
 }
 
-void SwapBytePairs(std::uint8_t* buffer, std::size_t length) {
-  for (std::size_t i = 0; i < length / 2; ++i) std::swap(buffer[2 * i], buffer[2 * i + 1]);
-}
-
-DriveIdentity ParseIdentifyData(const std::uint8_t* identify) {
-  std::uint8_t serial[kIdentifySerialLength];
-  std::uint8_t model[kIdentifyModelLength];
-  std::memcpy(serial, identify + kIdentifySerialOffset, sizeof serial);
-  std::memcpy(model, identify + kIdentifyModelOffset, sizeof model);
-  SwapBytePairs(serial, sizeof serial);
-  SwapBytePairs(model, sizeof model);
-  return {TextUpToNul(serial, sizeof serial), TextUpToNul(model, sizeof model)};
-}
-
-DriveIdentity ReadDriveIdentity(const DriveQuerySeams& seams, std::uint16_t driveIndex) {
-  if (seams.platformFamily == kPlatformWin32Windows) {
-    return {ReadLegacyDriveSerial(seams.ports), ""};
-  }
-  if (seams.platformFamily != kPlatformWin32NT) return {};
-
-  OpenDrive drive(seams.device, driveIndex);
+DriveIdentity ReadDriveIdentity(DeviceSeam& device, std::uint16_t driveIndex) {
+  OpenDrive drive(device, driveIndex);
   if (!drive.IsOpen()) return {};
 
   SendCmdInParams request;
@@ -109,8 +62,8 @@ DriveIdentity ReadDriveIdentity(const DriveQuerySeams& seams, std::uint16_t driv
   request.bDriveNumber = 0;  // for either drive index
 
   std::uint32_t returned = 0;
-  const bool ok = seams.device.IoControl(drive.handle(), kSmartRcvDriveData, &request,
-                                         kSmartRequestSize, &reply, sizeof reply, returned);
+  const bool ok = device.IoControl(drive.handle(), kSmartRcvDriveData, &request,
+                                   kSmartRequestSize, &reply, sizeof reply, returned);
   drive.Close();
   // The driver's error bytes and the count returned are not looked at: an
   // all-zero reply gives two empty texts.
@@ -118,38 +71,12 @@ DriveIdentity ReadDriveIdentity(const DriveQuerySeams& seams, std::uint16_t driv
   return ParseIdentifyData(reply.bBuffer);
 }
 
-std::string ReadLegacyDriveSerial(PortSeam& ports) {
-  std::uint8_t status = 0;
-  ports.Out8(kAtaDriveHeadPort, kAtaMasterDriveHead);
-  if (!WaitNotBusy(ports, status)) return {};
-  ports.Out8(kAtaCommandStatusPort, kAtaIdentifyDevice);
-  if (!WaitNotBusy(ports, status)) return {};
-  if ((status & kAtaError) != 0 || (status & kAtaDataRequest) == 0) return {};
-
-  std::uint8_t identify[kIdentifySize];
-  for (std::size_t word = 0; word < kIdentifySize / 2; ++word) {
-    const std::uint16_t value = ports.In16(kAtaDataPort);
-    identify[2 * word] = static_cast<std::uint8_t>(value & 0xFF);
-    identify[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
-  }
-  SwapBytePairs(identify + kIdentifySerialOffset, kLegacySerialLength);
-  return TextUpToNul(identify + kIdentifySerialOffset, kLegacySerialLength);
+std::string ReadScsiUnitSerial(DeviceSeam& device, std::uint16_t driveIndex) {
+  return ReadUnitSerialReply(device, driveIndex).serial;
 }
 
-std::string ParseUnitSerialPage(const std::uint8_t* data) {
-  if (data[1] != kUnitSerialNumberPage) return {};
-  const std::size_t length = std::min<std::size_t>(data[3], kMaxUnitSerialLength);
-  return std::string(data + 4, data + 4 + length);
-}
-
-std::string ReadScsiUnitSerial(const DriveQuerySeams& seams, std::uint16_t driveIndex) {
-  return ReadUnitSerialReply(seams, driveIndex).serial;
-}
-
-UnitSerialReply ReadUnitSerialReply(const DriveQuerySeams& seams, std::uint16_t driveIndex) {
-  if (seams.platformFamily != kPlatformWin32NT) return {};
-
-  OpenDrive drive(seams.device, driveIndex);
+UnitSerialReply ReadUnitSerialReply(DeviceSeam& device, std::uint16_t driveIndex) {
+  OpenDrive drive(device, driveIndex);
   if (!drive.IsOpen()) return {};
 
   alignas(8) std::uint8_t block[kScsiBlockSize] = {};
@@ -167,12 +94,11 @@ UnitSerialReply ReadUnitSerialReply(const DriveQuerySeams& seams, std::uint16_t 
   std::memcpy(block, &header, sizeof header);
 
   std::uint32_t returned = 0;
-  const bool ok = seams.device.IoControl(drive.handle(), kIoctlScsiPassThrough, block,
-                                         kScsiInputSize, block, kScsiOutputSize, returned);
+  const bool ok = device.IoControl(drive.handle(), kIoctlScsiPassThrough, block, kScsiInputSize,
+                                   block, kScsiOutputSize, returned);
   // The status, the sense data and the count returned are not looked at.
   if (!ok) return {};
-  const std::uint8_t* data = block + kScsiDataOffset;
-  return {true, data[1], ParseUnitSerialPage(data)};
+  return ReadUnitSerialPage(block + kScsiDataOffset, kScsiDataLength);
 }
 
 }  // namespace mc

@@ -1,5 +1,5 @@
-// The request and reply layouts of the two drive queries, byte for byte as
-// the drive queries exchange them with the device seam: the SMART receive
+// The request and reply layouts of the two Windows drive queries, byte for
+// byte as the drive queries exchange them with the device seam: the SMART receive
 // request (SENDCMDINPARAMS, SENDCMDOUTPARAMS) and the 32-bit layout of
 // SCSI_PASS_THROUGH with its sense and data areas. Fixed-width fields
 // only, so the layouts are the same on every compiler and platform.
@@ -9,14 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machineid/ata_identify.h"
+#include "machineid/unit_serial_page.h"
+
 namespace mc {
 
 inline constexpr std::uint32_t kSmartRcvDriveData = 0x7C088;    // SMART_RCV_DRIVE_DATA
 inline constexpr std::uint32_t kIoctlScsiPassThrough = 0x4D004;  // IOCTL_SCSI_PASS_THROUGH
 
-inline constexpr std::size_t kIdentifySize = 512;  // ATA IDENTIFY DEVICE data
-inline constexpr std::uint8_t kAtaIdentifyDevice = 0xEC;
-inline constexpr std::uint8_t kAtaMasterDriveHead = 0xA0;
 
 #pragma pack(push, 1)
 
@@ -88,27 +88,10 @@ inline constexpr std::size_t kScsiBlockSize = 312;
 inline constexpr std::uint32_t kScsiSenseOffset = 44;
 inline constexpr std::uint32_t kScsiDataOffset = 76;
 inline constexpr std::uint32_t kScsiSenseLength = 24;
-inline constexpr std::uint32_t kScsiDataLength = 192;
+inline constexpr std::uint32_t kScsiDataLength = kUnitSerialAllocationLength;
 inline constexpr std::uint32_t kScsiInputSize = sizeof(ScsiPassThrough);           // 44
 inline constexpr std::uint32_t kScsiOutputSize = kScsiDataOffset + kScsiDataLength;  // 268
 inline constexpr std::uint8_t kScsiIoctlDataIn = 1;
-inline constexpr std::uint32_t kScsiTimeoutSeconds = 2;
-inline constexpr std::uint8_t kScsiInquiry = 0x12;
-inline constexpr std::uint8_t kInquiryEvpd = 0x01;  // byte 1: vital product data
-inline constexpr std::uint8_t kUnitSerialNumberPage = 0x80;
-// INQUIRY for the unit serial number page, allocation length 192.
-inline constexpr std::array<std::uint8_t, 6> kUnitSerialInquiryCdb = {
-    kScsiInquiry, kInquiryEvpd, kUnitSerialNumberPage, 0x00,
-    static_cast<std::uint8_t>(kScsiDataLength), 0x00};
-// The page's 4-byte head leaves this much of the data area for the serial.
-inline constexpr std::size_t kMaxUnitSerialLength = kScsiDataLength - 4;  // 188
-
-// Where the identify data keeps its texts (bytes; words 10-19, 27-46).
-inline constexpr std::size_t kIdentifySerialOffset = 20;
-inline constexpr std::size_t kIdentifySerialLength = 20;
-inline constexpr std::size_t kIdentifyModelOffset = 54;
-inline constexpr std::size_t kIdentifyModelLength = 40;
-inline constexpr std::size_t kIdentifyFirmwareOffset = 46;  // words 23 to 26
-inline constexpr std::size_t kIdentifyFirmwareLength = 8;
+inline constexpr std::uint32_t kScsiTimeoutSeconds = kUnitSerialTimeoutSeconds;
 
 }  // namespace mc

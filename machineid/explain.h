@@ -11,19 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "machineid/CnIP.h"
 #include "machineid/composition.h"
-#include "machineid/legacy_ports.h"
-#include "machineid/platform.h"
 #include "machineid/sources.h"
 
 namespace mc {
-
-// A source as one reading found it.
-struct SourceReading {
-  std::string value;     // ANSI bytes as delivered
-  std::string whyEmpty;  // set when the value is empty
-};
 
 // One reading of the five sources, and the identifiers composed from them
 // as the dialog composes them.
@@ -39,9 +30,7 @@ struct MachineIdReading {
   SourceShortfall primaryShortfall;  // what the primary lacked, used or not
 };
 
-MachineIdReading ReadMachineId(PlatformSeams& platform, PortSeam& ports,
-                               const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
-                               bool special);
+MachineIdReading ReadMachineId(MachineIdSources& sources, bool special);
 
 // Which registers of two 32-digit processor identifiers differ, e.g. "EBX";
 // empty when they are not both whole.
@@ -68,8 +57,6 @@ struct MachineIdExplanation {
 };
 
 // Two readings, `special` as the check box.
-MachineIdExplanation ExplainMachineId(PlatformSeams& platform, PortSeam& ports,
-                                      const CnIpUnit& cnIpUnit, std::uint32_t platformFamily,
-                                      bool special);
+MachineIdExplanation ExplainMachineId(MachineIdSources& sources, bool special);
 
 }  // namespace mc

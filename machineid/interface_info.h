@@ -29,6 +29,5 @@ struct InterfaceInfoEntry {
 };
 
 InterfaceInfoEntry ReadInterfaceInfo(const std::uint8_t* entry);
-void WriteInterfaceInfo(const InterfaceInfoEntry& info, std::uint8_t* entry);
 
 }  // namespace mc

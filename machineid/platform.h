@@ -1,8 +1,7 @@
-// The platform operations behind the hardware queries, one small interface
-// each, with no operating-system types. The Win32 backend answers them with
-// the calls they are named after; the Linux backend answers them from what
-// Linux offers, laid out as Windows would give it, so the queries' logic
-// runs unchanged; tests put fakes in their place.
+// The Windows operations behind the hardware queries of units GDS, CnIP and
+// CnHardWareInfo, one small interface each, with no operating-system
+// types. The Win32 backend (machineid/win32) answers them with the calls
+// they are named after; tests put fakes in their place.
 #pragma once
 
 #include <array>
@@ -11,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "machineid/processor_set.h"
+#include "machineid/processors.h"
+#include "machineid/sources.h"
 
 namespace mc {
 
@@ -28,12 +28,10 @@ class VersionSeam {
 // Why the last Open or IoControl of a device seam failed, for the front
 // ends' explanations and their check for missing rights; the queries
 // themselves only see the failure.
-enum class DeviceFailure {
-  kNone,
-  kNoDevice,  // no such drive
-  kNoRights,  // the drive is there, but this process may not ask it
-  kRefused,   // the drive or its driver does not answer this request
-};
+// kNone, kNoDevice (no such drive), kNoRights (the drive is there, but this
+// process may not ask it), kRefused (the drive or its driver does not
+// answer this request): a source's failures.
+using DeviceFailure = SourceFailure;
 
 // CreateFileA, DeviceIoControl, CloseHandle on device paths.
 class DeviceSeam {
@@ -105,34 +103,6 @@ class SocketSeam {
   virtual void Cleanup() = 0;
   // The computer's network name.
   virtual std::string HostName() = 0;
-};
-
-// Why the last change of affinity failed.
-enum class AffinityFailure {
-  kNone,
-  kOutOfReach,  // the processor is there, but this process may not run on it
-                // (a cpuset, a container, a service's allowed processors, a job)
-  kRefused,     // no such processor, or the system refused for another reason
-};
-
-// The processors: GetSystemInfo's count, the process affinity, the EFLAGS
-// ID test and CPUID leaf 1 on the processor that runs the caller.
-class ProcessorSeam {
- public:
-  struct CpuIdRegisters {
-    std::uint32_t eax, ebx, ecx, edx;
-  };
-
-  virtual ~ProcessorSeam() = default;
-  virtual std::uint32_t ProcessorCount() = 0;
-  // The processors the process may run on now; false when unreadable.
-  virtual bool GetAffinity(ProcessorSet& processors) = 0;
-  // Lets the process run on `processors` only, and the caller then runs on
-  // one of them. A set read by GetAffinity is put back exactly.
-  virtual bool SetAffinity(const ProcessorSet& processors) = 0;
-  virtual AffinityFailure LastAffinityFailure() const { return AffinityFailure::kRefused; }
-  virtual bool HasCpuId() = 0;
-  virtual CpuIdRegisters CpuIdLeaf1() = 0;
 };
 
 // Every seam of one platform.

@@ -20,15 +20,8 @@ void Count(std::vector<ValueCount>& values, const std::string& value) {
 // back at the end.
 class ProcessorTour {
  public:
-  explicit ProcessorTour(ProcessorSeam& processors) : processors_(processors) {
-    if (processors_.GetAffinity(saved_)) {
-      members_ = saved_.Members();
-      restore_ = true;
-    }
-  }
-  ~ProcessorTour() {
-    if (restore_) processors_.SetAffinity(saved_);
-  }
+  explicit ProcessorTour(ProcessorSeam& processors)
+      : processors_(processors), saved_(processors), members_(saved_.Processors().Members()) {}
   ProcessorTour(const ProcessorTour&) = delete;
   ProcessorTour& operator=(const ProcessorTour&) = delete;
 
@@ -44,10 +37,10 @@ class ProcessorTour {
 
  private:
   ProcessorSeam& processors_;
-  ProcessorSet saved_, visited_;
+  const SavedAffinity saved_;
   std::vector<std::uint32_t> members_;
+  ProcessorSet visited_;
   std::size_t next_ = 0;
-  bool restore_ = false;
 };
 
 std::string Join(const std::vector<std::string>& items) {
@@ -88,8 +81,8 @@ std::string Verdict(const StabilityReport& report) {
 
 }  // namespace
 
-StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& cnIpUnit,
-                               std::uint32_t platformFamily, bool special, int readings) {
+StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& processors, bool special,
+                               int readings) {
   StabilityReport report;
   report.readings = std::max(readings, 1);
   report.primary.name = "primary";
@@ -100,14 +93,13 @@ StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const C
   MachineIdReading first;
   std::string otherProcessorId;
   {
-    ProcessorTour tour(platform.processors);
+    ProcessorTour tour(processors);
     for (int r = 0; r < report.readings; ++r) {
       // The first reading runs as the program does, so what it finds out of
       // reach is told as the program would tell it; the others each on the
       // next processor.
       if (r > 0 && !tour.Next()) ++report.unmovedReadings;
-      const MachineIdReading reading =
-          ReadMachineId(platform, ports, cnIpUnit, platformFamily, special);
+      const MachineIdReading reading = ReadMachineId(sources, special);
       for (std::size_t i = 0; i < kSourceCount; ++i) {
         Count(sourceValues[i], reading.sources[i].value);
       }

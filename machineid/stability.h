@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machineid/explain.h"
+#include "machineid/processors.h"
 
 namespace mc {
 
@@ -53,7 +54,8 @@ struct StabilityReport {
 
 inline constexpr int kDefaultStabilityReadings = 20;
 
-StabilityReport CheckStability(PlatformSeams& platform, PortSeam& ports, const CnIpUnit& cnIpUnit,
-                               std::uint32_t platformFamily, bool special, int readings);
+// Each reading after the first on the next processor of `processors`.
+StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& processors, bool special,
+                               int readings);
 
 }  // namespace mc

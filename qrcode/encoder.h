@@ -77,18 +77,19 @@ class TEncoder {
   static TByteArray SegmentBytes(const std::u16string& kept, TQRTextEncoding encoding);
 
   // The penalty rules take a laid-out symbol, or a part of one: 1 to 177
-  // cells each way, every cell 0 or 1.
-  // Rule 1: a run of L >= 5 equal modules in a line scores 3 + (L - 5).
+  // cells each way, every cell 0 or 1. Their weights N1 to N4 are
+  // ISO/IEC 18004's, named in qrcode/penalty_rules.h.
+  // Rule 1: a run of L >= 5 equal modules in a line scores N1 + (L - 5).
   static std::int32_t RunPenalty(const TByteMatrix& matrix);
   static std::int32_t RunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction);
-  // Rule 2: 3 for every 2 x 2 block of one colour, blocks overlapping.
+  // Rule 2: N2 for every 2 x 2 block of one colour, blocks overlapping.
   static std::int32_t BlockPenalty(const TByteMatrix& matrix);
-  // Rule 3: 40 for every 1 0 1 1 1 0 1 with four light modules inside the
+  // Rule 3: N3 for every 1 0 1 1 1 0 1 with four light modules inside the
   // symbol after it, or else before it, in a row or a column.
   static std::int32_t FinderLikePenalty(const TByteMatrix& matrix);
-  // Rule 4: 10 for every whole 5 % step the dark proportion is off 50 %.
+  // Rule 4: N4 for every whole 5 % step the dark proportion is off 50 %.
   static std::int32_t BalancePenalty(const TByteMatrix& matrix);
-  // The sum of the four, unweighted.
+  // The sum of the four, each with its weight and no other.
   static std::int32_t MaskPenalty(const TByteMatrix& matrix);
 
   // The mask 0 .. 7 whose layout scores lowest, the lowest number on a tie.

@@ -254,14 +254,15 @@ std::uint32_t TMatrixUtil::BchRemainder(std::uint32_t value, std::uint32_t gener
   return value;
 }
 
+std::uint32_t TMatrixUtil::FormatInfoWord(const TErrorCorrectionLevel& level, std::int32_t mask) {
+  const auto v = static_cast<std::uint32_t>(level.Indicator << 3 | mask);
+  return (v << 10 | BchRemainder(v, kFormatInfoGenerator)) ^
+         static_cast<std::uint32_t>(kFormatInfoMask);
+}
+
 void TMatrixUtil::FormatInfoBits(const TErrorCorrectionLevel& level, std::int32_t mask,
                                  TBitArray& bits) {
-  const auto v = static_cast<std::uint32_t>(level.Indicator << 3 | mask);
-  bits.PushBits(v, 5);
-  bits.PushBits(BchRemainder(v, kFormatInfoGenerator), 10);
-  TBitArray maskBits;
-  maskBits.PushBits(kFormatInfoMask, 15);
-  bits.XorInto(maskBits);
+  bits.PushBits(FormatInfoWord(level, mask), 15);
   if (bits.BitCount() != 15) Failed = true;
 }
 
@@ -273,11 +274,10 @@ void TMatrixUtil::VersionInfoBits(std::int32_t version, TBitArray& bits) {
 
 void TMatrixUtil::PlaceFormatInfo(const TErrorCorrectionLevel& level, std::int32_t mask,
                                   TByteMatrix& matrix) {
-  TBitArray bits;
-  FormatInfoBits(level, mask, bits);
+  const std::uint32_t word = FormatInfoWord(level, mask);
   const std::int32_t n = matrix.Width();
   for (std::int32_t k = 0; k < 15; ++k) {
-    const bool bit = bits.BitAt(14 - k);  // format bit k, of value 2^k
+    const bool bit = (word >> k & 1u) != 0;
     for (int copy = 0; copy < 2; ++copy) {
       const TCellPosition cell = FormatInfoCell(k, copy, n);
       matrix.SetCell(cell.x, cell.y, bit);

@@ -75,6 +75,8 @@ class TMatrixUtil {
 
   // Appends the 15 format bits and the 18 version bits.
   void FormatInfoBits(const TErrorCorrectionLevel& level, std::int32_t mask, TBitArray& bits);
+  // The 15 format bits as a word, format bit k of value 2^k.
+  static std::uint32_t FormatInfoWord(const TErrorCorrectionLevel& level, std::int32_t mask);
   void VersionInfoBits(std::int32_t version, TBitArray& bits);
 
   // Where format bit k (0 .. 14, of value 2^k) goes in a symbol of side n:

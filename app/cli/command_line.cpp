@@ -233,12 +233,10 @@ int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, s
 MachineAccess SystemMachineAccess() {
   return {SystemMachineIdSources(),
           [](bool special) {
-            return ExplainMachineId(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
-                                    PlatformFamily(), special);
+            return ExplainMachineId(SystemMachineIdSources(), special);
           },
           [](bool special, int readings) {
-            return CheckStability(SystemPlatform(), SystemPorts(), SystemCnIpUnit(),
-                                  PlatformFamily(), special, readings);
+            return CheckStability(SystemMachineIdSources(), SystemProcessors(), special, readings);
           }};
 }
 

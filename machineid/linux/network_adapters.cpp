@@ -86,7 +86,7 @@ std::vector<NetworkAdapter> ListPhysicalAdapters(const Roots& roots,
     adapters.push_back({name, devicePath, *address, IsExternalDevicePath(roots, devicePath)});
   }
   // Built-in adapters first, so plugging in a dock or a USB adapter never
-  // takes the first place (and the UUIDs' node) from them.
+  // takes the first place (and A) from them.
   std::sort(adapters.begin(), adapters.end(), [](const NetworkAdapter& a, const NetworkAdapter& b) {
     return std::tie(a.external, a.devicePath, a.name) < std::tie(b.external, b.devicePath, b.name);
   });

@@ -1,6 +1,5 @@
 // The machine's physical network adapters on Linux, in a fixed order, with
-// their permanent hardware addresses: the node of the UUIDs that the RPC
-// runtime would generate.
+// their permanent hardware addresses: A is the first one's.
 //
 // An adapter counts when it is an Ethernet-type interface backed by a
 // device: never a bridge, bond, veth, tun/tap, ifb, dummy, docker, VPN or
@@ -22,11 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "machineid/adapter_address.h"
 #include "machineid/linux/sysfs.h"
 
 namespace mc {
-
-using HardwareAddress = std::array<std::uint8_t, 6>;
 
 // The driver's permanent address of an interface, if it reports one.
 using PermanentAddressQuery = std::function<std::optional<HardwareAddress>(const std::string&)>;

@@ -1,4 +1,4 @@
-// Which disks are "\\.\PhysicalDrive0" and "\\.\PhysicalDrive1" on Linux.
+// Which disks are drive 0 and drive 1 on Linux.
 //
 // A disk counts when it is a whole disk backed by a device: not a loop,
 // ram, zram, device-mapper, md, nbd, floppy or optical device, not

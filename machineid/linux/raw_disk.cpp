@@ -10,7 +10,8 @@
 #include <array>
 #include <cstring>
 
-#include "machineid/drive_requests.h"
+#include "machineid/ata_identify.h"
+#include "machineid/unit_serial_page.h"
 
 namespace mc {
 
@@ -39,7 +40,7 @@ class IoctlRawDiskAccess final : public RawDiskAccess {
   RawDiskAnswer AtaIdentify(const std::string& deviceNode) override {
     DeviceNode node(deviceNode);
     if (node.fd() < 0) return {false, node.error(), {}};
-    std::vector<std::uint8_t> identify(512);
+    std::vector<std::uint8_t> identify(kIdentifySize);
     if (ioctl(node.fd(), HDIO_GET_IDENTITY, identify.data()) != 0) return {false, errno, {}};
     return {true, 0, identify};
   }
@@ -48,7 +49,7 @@ class IoctlRawDiskAccess final : public RawDiskAccess {
     DeviceNode node(deviceNode);
     if (node.fd() < 0) return {false, node.error(), {}};
     std::array<std::uint8_t, kUnitSerialInquiryCdb.size()> cdb = kUnitSerialInquiryCdb;
-    std::vector<std::uint8_t> page(kScsiDataLength);
+    std::vector<std::uint8_t> page(kUnitSerialAllocationLength);
     std::uint8_t sense[32] = {};
     sg_io_hdr_t request;
     std::memset(&request, 0, sizeof request);
@@ -60,7 +61,7 @@ class IoctlRawDiskAccess final : public RawDiskAccess {
     request.dxferp = page.data();
     request.mx_sb_len = sizeof sense;
     request.sbp = sense;
-    request.timeout = kScsiTimeoutSeconds * 1000;  // ms
+    request.timeout = kUnitSerialTimeoutSeconds * 1000;  // ms
     if (ioctl(node.fd(), SG_IO, &request) != 0) return {false, errno, {}};
     if (request.status != 0 || request.host_status != 0 || request.driver_status != 0) {
       return {false, EIO, {}};

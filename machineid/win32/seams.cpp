@@ -12,6 +12,8 @@
 #include "machineid/platform.h"
 #include "machineid/system.h"
 #include "machineid/win32/system_libraries.h"
+#include "machineid/win32/system_seams.h"
+#include "machineid/windows_sources.h"
 
 namespace mc {
 
@@ -262,5 +264,24 @@ PlatformSeams& SystemPlatform() {
   static PlatformSeams seams{version, device, modules, uuid, sockets, processors};
   return seams;
 }
+
+std::uint32_t PlatformFamily() {
+  static const std::uint32_t family = SystemPlatform().version.PlatformId();
+  return family;
+}
+
+const CnIpUnit& SystemCnIpUnit() {
+  static CnIpUnit unit(SystemPlatform().modules);
+  return unit;
+}
+
+MachineIdSources& SystemMachineIdSources() {
+  // The units start in order on first use and end when the program does.
+  static const std::uint32_t family = PlatformFamily();
+  static WindowsMachineIdSources sources(SystemPlatform(), SystemCnIpUnit(), family);
+  return sources;
+}
+
+ProcessorSeam& SystemProcessors() { return SystemPlatform().processors; }
 
 }  // namespace mc

@@ -5,6 +5,7 @@
 
 #include "machineid/interface_info.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/interface_list.h"
 
 namespace mc {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(CnIpTest, OtherFamiliesUseUuidCreate) {
 std::vector<std::uint8_t> InterfaceList(const std::vector<InterfaceInfoEntry>& entries) {
   std::vector<std::uint8_t> bytes(entries.size() * kInterfaceInfoSize);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    WriteInterfaceInfo(entries[i], bytes.data() + i * kInterfaceInfoSize);
+    testing::WriteInterfaceInfo(entries[i], bytes.data() + i * kInterfaceInfoSize);
   }
   return bytes;
 }

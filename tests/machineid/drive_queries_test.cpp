@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "machineid/ata_identify.h"
 #include "machineid/drive_requests.h"
+#include "machineid/legacy/legacy_drive.h"
+#include "machineid/windows_sources.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_platform.h"
 
 namespace mc {
@@ -42,8 +46,6 @@ Bytes ScsiReply(const Bytes& page) {
 
 struct DriveQueryTest : ::testing::Test {
   FakeDevice device;
-  testing::FakePorts ports;
-  DriveQuerySeams nt{device, ports, kPlatformWin32NT};
 };
 
 TEST(SwapBytePairs, SwapsWholePairsAndLeavesAnOddByte) {
@@ -65,7 +67,7 @@ TEST(SwapBytePairs, SwapsWholePairsAndLeavesAnOddByte) {
 
 TEST_F(DriveQueryTest, IdentityRequestIsTheZeroedIdentifyDeviceCommand) {
   device.replies[kSmartRcvDriveData] = SmartReply({}, {});
-  ReadDriveIdentity(nt, 0);
+  ReadDriveIdentity(device, 0);
   EXPECT_THAT(device.openedPaths, ElementsAre("\\\\.\\PhysicalDrive0"));
   EXPECT_THAT(device.accesses, ElementsAre(0xC0000000u));  // GENERIC_READ | GENERIC_WRITE
   EXPECT_THAT(device.shares, ElementsAre(0x3u));           // FILE_SHARE_READ | FILE_SHARE_WRITE
@@ -101,7 +103,7 @@ TEST_F(DriveQueryTest, IdentityTextsAreSwappedAndCutAtTheFirstNul) {
   for (const Case& c : cases) {
     FakeDevice fresh;
     fresh.replies[kSmartRcvDriveData] = SmartReply(c.serial, c.model);
-    const DriveIdentity identity = ReadDriveIdentity({fresh, ports, kPlatformWin32NT}, 0);
+    const DriveIdentity identity = ReadDriveIdentity(fresh, 0);
     EXPECT_EQ(identity.serial, c.expectedSerial) << c.what;
     EXPECT_EQ(identity.model, c.expectedModel) << c.what;
     EXPECT_EQ(fresh.closes, 1) << c.what;
@@ -110,12 +112,12 @@ TEST_F(DriveQueryTest, IdentityTextsAreSwappedAndCutAtTheFirstNul) {
 
 TEST_F(DriveQueryTest, EveryFailureIsEmptyAndLeavesNoDeviceOpen) {
   device.opens = false;
-  EXPECT_EQ(ReadDriveIdentity(nt, 0).serial, "");
-  EXPECT_EQ(ReadScsiUnitSerial(nt, 0), "");
+  EXPECT_EQ(ReadDriveIdentity(device, 0).serial, "");
+  EXPECT_EQ(ReadScsiUnitSerial(device, 0), "");
   EXPECT_THAT(device.requests, IsEmpty());
 
   FakeDevice refusing;  // opens, refuses every request
-  DriveQuerySeams seams{refusing, ports, kPlatformWin32NT};
+  DeviceSeam& seams = refusing;
   const DriveIdentity identity = ReadDriveIdentity(seams, 0);
   EXPECT_EQ(identity.serial + identity.model, "");
   EXPECT_EQ(ReadScsiUnitSerial(seams, 0), "");
@@ -125,15 +127,15 @@ TEST_F(DriveQueryTest, EveryFailureIsEmptyAndLeavesNoDeviceOpen) {
 }
 
 TEST_F(DriveQueryTest, AnyOtherDriveIndexIsPhysicalDrive1) {
-  for (std::uint16_t index : {1, 2, 0xFFFF}) ReadDriveIdentity(nt, index);
-  ReadScsiUnitSerial(nt, 5);
+  for (std::uint16_t index : {1, 2, 0xFFFF}) ReadDriveIdentity(device, index);
+  ReadScsiUnitSerial(device, 5);
   EXPECT_THAT(device.openedPaths, ::testing::Each("\\\\.\\PhysicalDrive1"));
   EXPECT_EQ(PhysicalDrivePath(0), "\\\\.\\PhysicalDrive0");
 }
 
 TEST_F(DriveQueryTest, UnitSerialRequestIsInquiryForPage80) {
   device.replies[kIoctlScsiPassThrough] = ScsiReply({0, 0x80, 0, 3, 'A', 'B', 'C'});
-  EXPECT_EQ(ReadScsiUnitSerial(nt, 0), "ABC");
+  EXPECT_EQ(ReadScsiUnitSerial(device, 0), "ABC");
   ASSERT_EQ(device.requests.size(), 1u);
   const FakeDevice::Request& request = device.requests[0];
   EXPECT_EQ(request.code, 0x4D004u);
@@ -170,13 +172,12 @@ TEST_F(DriveQueryTest, UnitSerialReplyRules) {
   for (const Case& c : cases) {
     FakeDevice fresh;
     fresh.replies[kIoctlScsiPassThrough] = ScsiReply(c.page);
-    EXPECT_EQ(ReadScsiUnitSerial({fresh, ports, kPlatformWin32NT}, 0), c.serial) << c.what;
+    EXPECT_EQ(ReadScsiUnitSerial(fresh, 0), c.serial) << c.what;
     EXPECT_EQ(fresh.closes, 1) << c.what;
   }
 }
 
 TEST(LegacyDriveQueries, The9xFamilyReadsTheControllerAndNeverOpensADrive) {
-  FakeDevice device;
   FakePorts ports;
   ports.status = [](int read) -> std::uint8_t { return read < 3 ? 0x80 : 0x58; };  // busy, then DRQ
   // Words 10 to 14 "SERIAL0042", high byte first; word 15 would be cut off.
@@ -184,14 +185,17 @@ TEST(LegacyDriveQueries, The9xFamilyReadsTheControllerAndNeverOpensADrive) {
   for (int w = 0; w < 6; ++w) {
     ports.words[10 + w] = static_cast<std::uint16_t>(serial[2 * w] << 8 | serial[2 * w + 1]);
   }
-  const DriveIdentity identity = ReadDriveIdentity({device, ports, kPlatformWin32Windows}, 1);
-  EXPECT_EQ(identity.serial, "SERIAL0042");
-  EXPECT_EQ(identity.model, "");
+  testing::FakeMachine machine;
+  const CnIpUnit unit(machine.modules);
+  Windows9xMachineIdSources sources(machine.seams, ports, unit);
+  const DriveReading identity = sources.ReadDriveIdentity(1);
+  EXPECT_EQ(identity.serial.value, "SERIAL0042");
+  EXPECT_EQ(identity.model.value, "");
   EXPECT_THAT(ports.writes, ElementsAre(std::pair<std::uint16_t, std::uint8_t>{0x1F6, 0xA0},
                                         std::pair<std::uint16_t, std::uint8_t>{0x1F7, 0xEC}));
   EXPECT_EQ(ports.wordReads, 256u);
-  EXPECT_EQ(ReadScsiUnitSerial({device, ports, kPlatformWin32Windows}, 0), "");
-  EXPECT_THAT(device.openedPaths, IsEmpty());
+  EXPECT_EQ(sources.ReadScsiUnitSerial(0).value, "");
+  EXPECT_THAT(machine.device.openedPaths, IsEmpty());
 }
 
 TEST(LegacyDriveQueries, ASilentOrFailingControllerGivesEmptyTextInBoundedTime) {
@@ -209,19 +213,17 @@ TEST(LegacyDriveQueries, ASilentOrFailingControllerGivesEmptyTextInBoundedTime) 
     EXPECT_EQ(ReadLegacyDriveSerial(ports), "") << c.what;
     EXPECT_EQ(ports.wordReads, 0u) << c.what;
   }
-  FakeDevice device;
   FloatingBusPorts floating;
-  EXPECT_EQ(ReadDriveIdentity({device, floating, kPlatformWin32Windows}, 0).serial, "");
+  EXPECT_EQ(ReadLegacyDriveIdentity(floating).serial, "");
 }
 
 TEST(DriveQueries, AnotherPlatformFamilyAsksNothing) {
-  FakeDevice device;
-  FakePorts ports;
-  const DriveQuerySeams seams{device, ports, 3};
-  EXPECT_EQ(ReadDriveIdentity(seams, 0).serial, "");
-  EXPECT_EQ(ReadScsiUnitSerial(seams, 0), "");
-  EXPECT_THAT(device.openedPaths, IsEmpty());
-  EXPECT_TRUE(ports.writes.empty());
+  testing::FakeMachine machine;
+  const CnIpUnit unit(machine.modules);
+  WindowsMachineIdSources sources(machine.seams, unit, 3);
+  EXPECT_EQ(sources.ReadDriveIdentity(0).serial.value, "");
+  EXPECT_EQ(sources.ReadScsiUnitSerial(0).value, "");
+  EXPECT_THAT(machine.device.openedPaths, IsEmpty());
 }
 
 }  // namespace

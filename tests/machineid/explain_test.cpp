@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machineid/windows_sources.h"
 #include "tests/support/fake_machine.h"
 
 namespace mc {
@@ -20,7 +21,8 @@ MachineIdExplanation Explain(FakeMachine& machine, std::uint32_t family = kPlatf
                              bool special = false) {
   machine.uuids.cycle = true;
   const CnIpUnit unit(machine.modules);
-  return ExplainMachineId(machine.seams, machine.ports, unit, family, special);
+  WindowsMachineIdSources sources(machine.seams, unit, family);
+  return ExplainMachineId(sources, special);
 }
 
 const SourceExplanation& Source(const MachineIdExplanation& e, const std::string& key) {
@@ -159,8 +161,8 @@ TEST(Explain, TheRuleIsThePrimarysOwnWhenTheSecondaryIsComposedToo) {
     EXPECT_THAT(e.primaryRule, HasSubstr(c.rule)) << c.what;
     EXPECT_EQ(e.secondaryChosen, c.secondaryChosen) << c.what;
     const CnIpUnit unit(machine.modules);
-    const MachineIdReading reading =
-        ReadMachineId(machine.seams, machine.ports, unit, kPlatformWin32NT, c.special);
+    WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
+    const MachineIdReading reading = ReadMachineId(sources, c.special);
     EXPECT_EQ(reading.primarySources.Keys(), c.keys) << c.what;
   }
 }

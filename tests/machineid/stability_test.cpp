@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "machineid/windows_sources.h"
 #include "tests/support/fake_machine.h"
 
 namespace mc {
@@ -18,7 +19,8 @@ using testing::FakeMachine;
 StabilityReport Check(FakeMachine& machine, bool special, int readings) {
   machine.uuids.cycle = true;
   const CnIpUnit unit(machine.modules);
-  return CheckStability(machine.seams, machine.ports, unit, kPlatformWin32NT, special, readings);
+  WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
+  return CheckStability(sources, machine.processors, special, readings);
 }
 
 const SourceStability& Source(const StabilityReport& report, const std::string& key) {
@@ -125,8 +127,8 @@ TEST(StabilityCheck, ADriveThatAnswersOnlySometimesMovesThePrimary) {
                       machine.uuids,   machine.sockets, machine.processors};
   machine.uuids.cycle = true;
   const CnIpUnit unit(machine.modules);
-  const StabilityReport report =
-      CheckStability(seams, machine.ports, unit, kPlatformWin32NT, false, 6);
+  WindowsMachineIdSources sources(seams, unit, kPlatformWin32NT);
+  const StabilityReport report = CheckStability(sources, machine.processors, false, 6);
   EXPECT_TRUE(Source(report, "S").Moves());
   EXPECT_THAT(Source(report, "S").touches, ElementsAre("primary"));
   EXPECT_THAT(report.used.movingSources, ElementsAre("S", "M"));

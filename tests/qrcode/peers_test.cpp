@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/qrcode_input.h"
-
 #include "issuer/picture_codes.h"
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/encoder.h"
 #include "tests/qrcode/test_peers.h"
 #include "tests/support/machine_code_text.h"
+#include "tests/support/qrcode_fuzz_input.h"
 
 namespace qr::testing {
 using mc::testing::MachineCodeOfLength;

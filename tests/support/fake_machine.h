@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machineid/drive_requests.h"
-#include "machineid/legacy_ports.h"
+#include "machineid/legacy/legacy_ports.h"
 #include "tests/support/fake_platform.h"
 
 namespace mc::testing {
@@ -33,8 +33,8 @@ struct FakeMachine {
     auto put = [&](const std::string& text, std::size_t offset) {
       for (std::size_t i = 0; i < text.size(); ++i) reply[16 + offset + (i ^ 1)] = text[i];
     };
-    put(*serial, kIdentifySerialOffset);
-    put(*model, kIdentifyModelOffset);
+    put(*serial, offsetof(AtaIdentifyDevice, serialNumber));
+    put(*model, offsetof(AtaIdentifyDevice, modelNumber));
     device.replies[kSmartRcvDriveData] = reply;
   }
   void SetUnitSerial(const std::string& serial) {

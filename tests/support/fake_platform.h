@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machineid/legacy_ports.h"
+#include "machineid/legacy/legacy_ports.h"
 #include "machineid/platform.h"
 
 namespace mc::testing {

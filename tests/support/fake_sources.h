@@ -16,21 +16,21 @@ class FakeSources final : public MachineIdSources {
   std::string serial, model, unitSerial, adapter, processor;
   std::vector<std::string> calls;  // "drive0", "unit0", "adapter", "processor"
 
-  DriveIdentity ReadDriveIdentity(int driveIndex) override {
+  DriveReading ReadDriveIdentity(int driveIndex) override {
     calls.push_back("drive" + std::to_string(driveIndex));
-    return {serial, model};
+    return {Answered(serial, "no serial"), Answered(model, "no model")};
   }
-  std::string ReadScsiUnitSerial(int driveIndex) override {
+  SourceReading ReadScsiUnitSerial(int driveIndex) override {
     calls.push_back("unit" + std::to_string(driveIndex));
-    return unitSerial;
+    return Answered(unitSerial, "no unit serial");
   }
-  std::string ReadAdapterAddress() override {
+  SourceReading ReadAdapterAddress() override {
     calls.push_back("adapter");
-    return adapter;
+    return Answered(adapter, "no adapter");
   }
-  std::string ReadFirstProcessorId() override {
+  SourceReading ReadFirstProcessorId() override {
     calls.push_back("processor");
-    return processor;
+    return Answered(processor, "no processor");
   }
   // Each reported once, after the first query of its source.
   std::string rightsShortfall, processorShortfall;

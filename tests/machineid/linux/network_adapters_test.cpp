@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <array>
 #include <filesystem>
 #include <map>
 
-#include "machineid/CnIP.h"
-#include "machineid/linux/seams.h"
+#include "machineid/linux/machine_sources.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/sysfs_fixture.h"
 
@@ -33,14 +33,23 @@ std::vector<std::string> Names(const std::vector<NetworkAdapter>& adapters) {
   return names;
 }
 
-// The generator the adapter-address query runs, over fixture trees.
+// Asks no disk anything.
+class NoRawDisk final : public RawDiskAccess {
+ public:
+  RawDiskAnswer AtaIdentify(const std::string&) override { return {false, ENOTTY, {}}; }
+  RawDiskAnswer InquiryUnitSerialPage(const std::string&) override { return {false, ENOTTY, {}}; }
+};
+
+// A, as the machine's sources read it over fixture trees.
+SourceReading AdapterOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
+  NoRawDisk raw;
+  testing::FakeProcessors processors;
+  LinuxMachineIdSources sources(fixture.roots(), std::nullopt, raw, permanent, processors);
+  return sources.ReadAdapterAddress();
+}
+
 std::string MacAddressOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
-  LinuxModuleSeam modules;
-  LinuxUuidSeam uuids(fixture.roots(), permanent);
-  testing::FakeSockets sockets;
-  const CnIpUnit unit(modules);
-  const TCnIp ip(nullptr, {modules, uuids, sockets, unit, kPlatformWin32NT});
-  return ip.Mac_Address();
+  return AdapterOn(fixture, permanent).value;
 }
 
 // A workstation with docker, a VPN and a Wi-Fi card that randomises its
@@ -195,7 +204,7 @@ TEST(NetworkAdapters, ParsesHardwareAddressesInTheKernelsFormOnly) {
   }
 }
 
-TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {
+TEST(LinuxSources, TheAdapterAddressIsTheFirstAdaptersPermanentAddress) {
   SysfsFixture fixture;
   AddWorkstation(fixture);
   EXPECT_EQ(MacAddressOn(fixture, Permanent({{"wlp2s0", "a4:c3:f0:aa:bb:cc"}})), "A4C3F0AABBCC");
@@ -203,39 +212,10 @@ TEST(LinuxUuid, SequentialUuidsCarryTheFirstAdaptersPermanentAddress) {
   SysfsFixture virtualOnly;
   virtualOnly.AddInterface("docker0", "", "02:42:ac:11:00:01", 3);
   EXPECT_EQ(MacAddressOn(virtualOnly, Permanent({})), "");
-
-  LinuxUuidSeam uuids(virtualOnly.roots(), Permanent({}));
-  UuidSeam::Uuid uuid{};
-  EXPECT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), uuid),
-            kRpcSUuidLocalOnly);
-}
-
-TEST(LinuxUuid, SequentialUuidsAreVersion1AndDistinctRandomOnesVersion4) {
-  SysfsFixture fixture;
-  AddWorkstation(fixture);
-  LinuxUuidSeam uuids(fixture.roots(), Permanent({}));
-  UuidSeam::Uuid a{}, b{};
-  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), a), 0);
-  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateSequentialEntry(), b), 0);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a[7] >> 4, 1);       // Data3's high nibble: the version
-  EXPECT_EQ(a[8] & 0xC0, 0x80);  // the variant
-  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateEntry(), a), 0);
-  ASSERT_EQ(uuids.Generate(LinuxModuleSeam::UuidCreateEntry(), b), 0);
-  EXPECT_EQ(a[7] >> 4, 4);
-  EXPECT_NE(std::vector<std::uint8_t>(a.begin() + 10, a.end()),
-            std::vector<std::uint8_t>(b.begin() + 10, b.end()));
-}
-
-TEST(LinuxModules, OnlyTheTwoBuiltInLibrariesLoad) {
-  LinuxModuleSeam modules;
-  EXPECT_NE(modules.Load("RPCRT4.DLL"), 0u);
-  EXPECT_NE(modules.Load("ws2_32.dll"), 0u);
-  EXPECT_EQ(modules.Load("evil.dll"), 0u);
-  const ModuleSeam::Handle rpc = modules.Load("rpcrt4.dll");
-  EXPECT_EQ(modules.Resolve(rpc, "uuidcreatesequential"), nullptr);  // names are exact
-  EXPECT_EQ(modules.Resolve(rpc, "WSAIoctl"), nullptr);
-  EXPECT_NE(modules.Resolve(rpc, "UuidCreate"), nullptr);
+  const SourceReading none = AdapterOn(virtualOnly, Permanent({}));
+  EXPECT_EQ(none.failure, SourceFailure::kNoDevice);
+  EXPECT_EQ(none.whyEmpty,
+            "UUID status 1824 on the first call (RPC_S_UUID_LOCAL_ONLY: no network adapter)");
 }
 
 }  // namespace

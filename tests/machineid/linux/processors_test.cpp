@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "machineid/CnHardWareInfo.h"
-#include "machineid/linux/seams.h"
+#include "machineid/linux/processors.h"
 
 namespace mc {
 namespace {

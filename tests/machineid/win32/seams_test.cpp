@@ -11,9 +11,9 @@
 #include "machineid/CnIP.h"
 #include "machineid/drive_queries.h"
 #include "machineid/platform.h"
-#include "machineid/platform_sources.h"
 #include "machineid/system.h"
 #include "machineid/win32/system_libraries.h"
+#include "machineid/win32/system_seams.h"
 
 namespace mc {
 namespace {
@@ -21,8 +21,7 @@ namespace {
 TEST(Win32Platform, IsTheNtFamily) { EXPECT_EQ(SystemPlatform().version.PlatformId(), kPlatformWin32NT); }
 
 TEST(Win32Platform, DriveQueriesCloseTheDriveAndSayWhyTheyFailed) {
-  FloatingBusPorts ports;
-  const DriveQuerySeams seams{SystemPlatform().device, ports, kPlatformWin32NT};
+  DeviceSeam& seams = SystemPlatform().device;
   const DriveIdentity identity = ReadDriveIdentity(seams, 0);
   if (identity.serial.empty() && identity.model.empty()) {
     // Wine opens the drive but refuses the request (error 50).

@@ -1,11 +1,12 @@
 // The compositions through the real queries, with only the platform faked.
-#include "machineid/platform_sources.h"
+#include "machineid/windows_sources.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "machineid/GDS.h"
 #include "machineid/drive_requests.h"
+#include "machineid/legacy/legacy_drive.h"
 #include "tests/support/fake_machine.h"
 
 namespace mc {
@@ -15,7 +16,7 @@ using namespace testing;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(PlatformSources, PrimaryIdentifierRowsThroughTheRealQueries) {
+TEST(WindowsSources, PrimaryIdentifierRowsThroughTheRealQueries) {
   const std::string spaces20(20, ' '), spaces40(40, ' ');
   struct Row {
     std::optional<std::string> serial, model;
@@ -43,7 +44,7 @@ TEST(PlatformSources, PrimaryIdentifierRowsThroughTheRealQueries) {
     machine.SetAdapter(row.adapter);
     machine.SetProcessor(row.processor);
     const CnIpUnit unit(machine.modules);
-    PlatformMachineIdSources sources(machine.seams, machine.ports, unit, kPlatformWin32NT);
+    WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
 
     EXPECT_EQ(GetPrimaryMachineId(sources), row.primary);
     EXPECT_EQ(machine.device.requests.size(), row.unitAsked ? 2u : 1u) << row.primary;
@@ -54,7 +55,7 @@ TEST(PlatformSources, PrimaryIdentifierRowsThroughTheRealQueries) {
   }
 }
 
-TEST(PlatformSources, SecondaryIdentifierThroughTheRealQueries) {
+TEST(WindowsSources, SecondaryIdentifierThroughTheRealQueries) {
   struct Row {
     bool adapter, processor;
     std::string secondary;
@@ -68,20 +69,20 @@ TEST(PlatformSources, SecondaryIdentifierThroughTheRealQueries) {
     machine.SetAdapter(row.adapter);
     machine.SetProcessor(row.processor);
     const CnIpUnit unit(machine.modules);
-    PlatformMachineIdSources sources(machine.seams, machine.ports, unit, kPlatformWin32NT);
+    WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
     EXPECT_EQ(GetSecondaryMachineId(sources), row.secondary);
     EXPECT_TRUE(machine.device.openedPaths.empty());
     EXPECT_EQ(machine.sockets.startups, 1);  // one TCnIp
   }
 }
 
-TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
+TEST(WindowsSources, ADriveQueryRefusedForRightsIsReportedOnce) {
   FakeMachine machine;
   machine.device.failure = DeviceFailure::kNoRights;
   machine.device.failureDetail = "no rights to /dev/sda";
   machine.SetUnitSerial("UNIT-SERIAL-0001");  // readable, but the drive's identity was not
   const CnIpUnit unit(machine.modules);
-  PlatformMachineIdSources sources(machine.seams, machine.ports, unit, kPlatformWin32NT);
+  WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
   EXPECT_EQ(GetPrimaryMachineId(sources), "UNIT-SERIAL-0001");
   EXPECT_EQ(sources.TakeShortfall().rights, "no rights to /dev/sda");
   EXPECT_EQ(sources.TakeShortfall().rights, "");
@@ -89,7 +90,7 @@ TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
   FakeMachine refused;  // refused for another reason: no shortfall
   refused.SetAdapter(true);
   const CnIpUnit unit2(refused.modules);
-  PlatformMachineIdSources sources2(refused.seams, refused.ports, unit2, kPlatformWin32NT);
+  WindowsMachineIdSources sources2(refused.seams, unit2, kPlatformWin32NT);
   GetPrimaryMachineId(sources2);
   EXPECT_EQ(sources2.TakeShortfall().rights, "");
 }
@@ -97,7 +98,7 @@ TEST(PlatformSources, ADriveQueryRefusedForRightsIsReportedOnce) {
 // The machine is out of sight only when drive 0 is not there at all and no
 // adapter gives an address: a drive that opens but gives no serial, one
 // that needs rights, or an adapter alone keeps the usual road.
-TEST(PlatformSources, TheMachineIsOutOfSightOnlyWithoutADriveAndAnAdapter) {
+TEST(WindowsSources, TheMachineIsOutOfSightOnlyWithoutADriveAndAnAdapter) {
   constexpr const char* kNoDisk = "no whole disk backed by a device in /sys/block";
   struct Case {
     const char* what;
@@ -133,7 +134,9 @@ TEST(PlatformSources, TheMachineIsOutOfSightOnlyWithoutADriveAndAnAdapter) {
     machine.device.failureDetail = kNoDisk;
     machine.SetAdapter(c.adapter);
     const CnIpUnit unit(machine.modules);
-    PlatformMachineIdSources sources(machine.seams, machine.ports, unit, c.family);
+    WindowsMachineIdSources nt(machine.seams, unit, c.family);
+    Windows9xMachineIdSources legacy(machine.seams, machine.ports, unit);
+    MachineIdSources& sources = c.family == kPlatformWin32Windows ? static_cast<MachineIdSources&>(legacy) : nt;
     const ChosenMachineId chosen = ChooseMachineId(sources, c.special);
     EXPECT_EQ(chosen.Id(), c.id) << c.what;
     EXPECT_EQ(!chosen.shortfall.machine.empty(), c.outOfSight) << c.what;

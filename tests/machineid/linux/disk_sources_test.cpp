@@ -1,12 +1,11 @@
-// The Linux device seam answering the drive queries from fixture trees.
-#include "machineid/linux/device.h"
+// S, M and U of Linux disks from fixture trees.
+#include "machineid/linux/disk_sources.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "machineid/drive_queries.h"
 #include "tests/support/sysfs_fixture.h"
 
 namespace mc {
@@ -32,6 +31,19 @@ class FakeRawDisk final : public RawDiskAccess {
     return page;
   }
 };
+
+// Identify data carrying `serial` and `model` in the ATA text layout (two
+// characters a word, the first in the high byte, space-padded).
+Bytes IdentifyDataFromTexts(const std::string& serial, const std::string& model) {
+  Bytes identify(512, 0);
+  const auto put = [&](std::string text, std::size_t offset, std::size_t length) {
+    text.resize(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) identify[offset + (i ^ 1)] = static_cast<std::uint8_t>(text[i]);
+  };
+  put(serial, 20, 20);
+  put(model, 54, 40);
+  return identify;
+}
 
 // The ATA information page the kernel keeps for a libata disk.
 Bytes AtaInformationPage(const std::string& serial, const std::string& model) {
@@ -67,15 +79,24 @@ Bytes UnitSerialPage(const std::string& serial) {
 struct Drive {
   DriveIdentity identity;
   std::string unitSerial;
+  // Of the last of the two readings that failed, as the drive's requests
+  // are asked in that order.
+  SourceFailure failure = SourceFailure::kNone;
+  std::string detail;
 };
 
-Drive Query(LinuxDeviceSeam& device, std::uint16_t index = 0) {
-  FloatingBusPorts ports;
-  const DriveQuerySeams seams{device, ports, kPlatformWin32NT};
-  return {ReadDriveIdentity(seams, index), ReadScsiUnitSerial(seams, index)};
+Drive Query(LinuxDisks& disks, int index = 0) {
+  const DriveReading identity = disks.ReadIdentity(index);
+  const SourceReading unit = disks.ReadUnitSerial(index);
+  Drive drive{{identity.serial.value, identity.model.value}, unit.value, unit.failure, unit.detail};
+  if (drive.failure == SourceFailure::kNone) {
+    drive.failure = identity.serial.failure;
+    drive.detail = identity.serial.detail;
+  }
+  return drive;
 }
 
-TEST(LinuxDevice, SataDiskAnswersFromTheKernelsCopiesWithoutRights) {
+TEST(LinuxDisks, SataDiskAnswersFromTheKernelsCopiesWithoutRights) {
   SysfsFixture fixture;
   fixture.AddDisk("sda", "8:0", kAta1, 1);
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
@@ -85,7 +106,7 @@ TEST(LinuxDevice, SataDiskAnswersFromTheKernelsCopiesWithoutRights) {
                 UnitSerialPage("     WD-WCC4N1234567"));
   FakeRawDisk raw;
   raw.identify = raw.page = {false, EACCES, {}};  // as for a user without rights
-  LinuxDeviceSeam device(fixture.roots(), "8:1", raw);
+  LinuxDisks device(fixture.roots(), "8:1", raw);
   const Drive drive = Query(device);
   EXPECT_EQ(drive.identity.serial, "   WD-WCC4N1234567  ");
   EXPECT_EQ(drive.identity.model, "WDC WD10EZEX-08WN4A0" + std::string(20, ' '));
@@ -93,30 +114,30 @@ TEST(LinuxDevice, SataDiskAnswersFromTheKernelsCopiesWithoutRights) {
   EXPECT_TRUE(raw.asked.empty());
 }
 
-TEST(LinuxDevice, SataDiskWithoutKernelCopiesAsksTheNodeAndReportsMissingRights) {
+TEST(LinuxDisks, SataDiskWithoutKernelCopiesAsksTheNodeAndReportsMissingRights) {
   SysfsFixture fixture;
   fixture.AddDisk("sda", "8:0", kAta1);
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
   FakeRawDisk raw;
   raw.identify = {false, EACCES, {}};
   raw.page = {false, EPERM, {}};
-  LinuxDeviceSeam device(fixture.roots(), std::nullopt, raw);
+  LinuxDisks device(fixture.roots(), std::nullopt, raw);
   const Drive denied = Query(device);
   EXPECT_EQ(denied.identity.serial + denied.identity.model + denied.unitSerial, "");
-  EXPECT_EQ(device.LastFailure(), DeviceFailure::kNoRights);
-  EXPECT_THAT(device.LastFailureDetail(), ::testing::HasSubstr("/dev/sda"));
+  EXPECT_EQ(denied.failure, SourceFailure::kNoRights);
+  EXPECT_THAT(denied.detail, ::testing::HasSubstr("/dev/sda"));
 
   raw.identify = {true, 0, KernelIdentity("S1234567", "MODEL")};
   raw.page = {true, 0, UnitSerialPage("S1234567")};
   const Drive root = Query(device);
   EXPECT_EQ(root.identity.serial, "S1234567" + std::string(12, ' '));
   EXPECT_EQ(root.unitSerial, "S1234567");
-  EXPECT_EQ(device.LastFailure(), DeviceFailure::kNone);
+  EXPECT_EQ(root.failure, SourceFailure::kNone);
 }
 
 // An older kernel without the information page answers through the node;
 // the identifier must not change when a kernel upgrade adds the page.
-TEST(LinuxDevice, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
+TEST(LinuxDisks, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
   const std::string serial = "     WD-WCC4N1234567", model = "WDC WD10EZEX-08WN4A0";
   SysfsFixture withPage;
   withPage.AddDisk("sda", "8:0", kAta1);
@@ -129,8 +150,8 @@ TEST(LinuxDevice, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
   FakeRawDisk raw;
   raw.identify = {true, 0, KernelIdentity(serial, model)};
 
-  LinuxDeviceSeam newer(withPage.roots(), "8:0", raw);
-  LinuxDeviceSeam older(withoutPage.roots(), "8:0", raw);
+  LinuxDisks newer(withPage.roots(), "8:0", raw);
+  LinuxDisks older(withoutPage.roots(), "8:0", raw);
   const DriveIdentity fromPage = Query(newer).identity;
   const DriveIdentity fromNode = Query(older).identity;
   EXPECT_EQ(fromPage.serial, serial);
@@ -141,39 +162,41 @@ TEST(LinuxDevice, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
               ::testing::Not(::testing::Contains("identify " + withPage.roots().dev + "/sda")));
 
   // The firmware words go back into the drive's order as well.
-  const std::optional<Bytes> data = older.IdentifyData({"sda", DiskKind::kAta, ""});
+  SourceReading whyNot;
+  const std::optional<AtaIdentifyDevice> data = older.AtaIdentify({"sda", DiskKind::kAta, ""}, whyNot);
   ASSERT_TRUE(data);
-  EXPECT_EQ(std::string(data->begin() + 46, data->begin() + 54), "100.A110");
+  EXPECT_EQ(std::string(std::begin(data->firmwareRevision), std::end(data->firmwareRevision)),
+            "100.A110");
 }
 
-TEST(LinuxDevice, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {
+TEST(LinuxDisks, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {
   SysfsFixture fixture;
   const std::string controller = "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0";
   fixture.AddDisk("nvme0n1", "259:0", controller);
   fixture.Write("sys/devices/" + controller + "/serial", "S4EWNX0R123456      \n");
   fixture.Write("sys/devices/" + controller + "/model", "Samsung SSD 970 EVO Plus 1TB            \n");
   FakeRawDisk raw;
-  LinuxDeviceSeam device(fixture.roots(), "259:2", raw);
+  LinuxDisks device(fixture.roots(), "259:2", raw);
   const Drive drive = Query(device);
   EXPECT_EQ(drive.identity.serial, "S4EWNX0R123456      ");
   EXPECT_EQ(drive.identity.model, "Samsung SSD 970 EVO Plus 1TB            ");
   EXPECT_EQ(drive.unitSerial, "");
-  EXPECT_EQ(device.LastFailure(), DeviceFailure::kRefused);
+  EXPECT_EQ(drive.failure, SourceFailure::kRefused);
 }
 
-TEST(LinuxDevice, VirtioDiskAnswersOnlyTheUnitSerialWithItsSerial) {
+TEST(LinuxDisks, VirtioDiskAnswersOnlyTheUnitSerialWithItsSerial) {
   SysfsFixture fixture;
   fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
   fixture.Write("sys/block/vda/serial", "overlayblk");
   FakeRawDisk raw;
-  LinuxDeviceSeam device(fixture.roots(), "254:0", raw);
+  LinuxDisks device(fixture.roots(), "254:0", raw);
   const Drive drive = Query(device);
   EXPECT_EQ(drive.identity.serial + drive.identity.model, "");
   EXPECT_EQ(drive.unitSerial, "overlayblk");
   EXPECT_TRUE(raw.asked.empty());
 }
 
-TEST(LinuxDevice, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
+TEST(LinuxDisks, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
   SysfsFixture fixture;
   fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
   fixture.Write("sys/block/vda/serial", "FIRST-DISK-0001");
@@ -181,36 +204,18 @@ TEST(LinuxDevice, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
   fixture.Write("sys/block/vdb/serial", "SECOND-DISK-0002");
   fixture.AddDisk("sdz", "65:144", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host9/target9:0:0/9:0:0:0", 0, true);
   FakeRawDisk raw;
-  LinuxDeviceSeam device(fixture.roots(), "254:16", raw);  // root on vdb
+  LinuxDisks device(fixture.roots(), "254:16", raw);  // root on vdb
   EXPECT_EQ(Query(device, 0).unitSerial, "SECOND-DISK-0002");
   EXPECT_EQ(Query(device, 1).unitSerial, "FIRST-DISK-0001");
 
   SysfsFixture one;
   one.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
-  LinuxDeviceSeam single(one.roots(), "254:0", raw);
-  EXPECT_EQ(single.Open("\\\\.\\PhysicalDrive1", 0, 0), DeviceSeam::kInvalidHandle);
-  EXPECT_EQ(single.LastFailure(), DeviceFailure::kNoDevice);
-  EXPECT_EQ(single.Open("\\\\.\\PhysicalDrive2", 0, 0), DeviceSeam::kInvalidHandle);
-  EXPECT_EQ(single.Open("C:\\", 0, 0), DeviceSeam::kInvalidHandle);
-}
-
-TEST(LinuxDevice, RefusesRequestsItDoesNotKnow) {
-  SysfsFixture fixture;
-  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
-  fixture.Write("sys/block/vda/serial", "SERIAL");
-  FakeRawDisk raw;
-  LinuxDeviceSeam device(fixture.roots(), std::nullopt, raw);
-  const DeviceSeam::Handle handle = device.Open("\\\\.\\PhysicalDrive0", 0, 0);
-  ASSERT_NE(handle, DeviceSeam::kInvalidHandle);
-  std::uint8_t block[312] = {};
-  std::uint32_t returned = 0;
-  EXPECT_FALSE(device.IoControl(handle, 0x2D1400, block, 44, block, 268, returned));
-  block[6] = 6;
-  block[8] = 1;
-  block[28] = 0x12;  // INQUIRY without EVPD: the standard data is not answered
-  EXPECT_FALSE(device.IoControl(handle, 0x4D004, block, 44, block, 268, returned));
-  device.Close(handle);
-  EXPECT_FALSE(device.IoControl(handle, 0x4D004, block, 44, block, 268, returned));
+  LinuxDisks single(one.roots(), "254:0", raw);
+  for (const int index : {1, 2}) {  // any other index is drive 1
+    const Drive missing = Query(single, index);
+    EXPECT_EQ(missing.failure, SourceFailure::kNoDevice) << index;
+    EXPECT_EQ(missing.detail, "no physical disk 1") << index;
+  }
 }
 
 }  // namespace

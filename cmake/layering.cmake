@@ -24,7 +24,21 @@ function(machinecode_headers target)
 endfunction()
 
 # A library of this project: mc_<name>, known to the others as mc::<name>.
-function(machinecode_library name)
-  add_library(mc_${name} ${ARGN})
-  add_library(mc::${name} ALIAS mc_${name})
+#
+# machinecode_library(<name> STATIC|INTERFACE <source>...). A STATIC one is
+# compiled as the OBJECT library mc_<name>, which takes its sources,
+# include roots and links, and archived whole by the static library that
+# mc::<name> names, which the others link. libmachinecode's own archive then
+# takes the objects of each library it rests on ($<TARGET_OBJECTS:mc_<name>>).
+function(machinecode_library name type)
+  if(type STREQUAL "STATIC")
+    add_library(mc_${name} OBJECT ${ARGN})
+    add_library(mc_${name}_archive STATIC)
+    target_link_libraries(mc_${name}_archive PUBLIC mc_${name})
+    set_target_properties(mc_${name}_archive PROPERTIES OUTPUT_NAME mc_${name})
+    add_library(mc::${name} ALIAS mc_${name}_archive)
+  else()
+    add_library(mc_${name} ${type} ${ARGN})
+    add_library(mc::${name} ALIAS mc_${name})
+  endif()
 endfunction()

@@ -4,6 +4,7 @@
 
 #include "branding.h"
 #include "issuer/decoded_code.h"
+#include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "machinecode/encrypt.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::size_t kNone = std::string::npos;
 // head_ holds the longest identifier, its "#*" and the name's first byte.
-constexpr std::size_t kHeadBytes = kLongestIdentifier + 3;
+constexpr std::size_t kHeadBytes = NameStart(kLongestIdentifier) + 1;
 // Readings kept at once; more would only come from text made to confuse.
 constexpr std::size_t kMostReadings = 16;
 
@@ -56,10 +57,11 @@ void CodeScan::AddText(unsigned char byte) {
     head_.push_back(static_cast<char>(byte));
     if (IsControlByte(byte) && firstControl_ == kNone) firstControl_ = position;
   }
-  if (position > 0 && last_ == '#' && byte == '*' && position - 1 <= kLongestIdentifier) {
+  if (position > 0 && SeparatorEndsWith(static_cast<char>(last_), static_cast<char>(byte)) &&
+      position - 1 <= kLongestIdentifier) {
     separators_.push_back(position - 1);
   }
-  if (!separators_.empty() && position >= separators_.front() + 2) AddNameByte(byte, position);
+  if (!separators_.empty() && position >= NameStart(separators_.front())) AddNameByte(byte, position);
   last_ = byte;
 }
 
@@ -87,7 +89,7 @@ void CodeScan::AddNameByte(unsigned char byte, std::size_t position) {
 
 bool CodeScan::SplitFits(std::size_t separator) const {
   const bool identifierClean = firstControl_ == kNone || firstControl_ >= separator;
-  const bool nameClean = lastFault_ == kNone || lastFault_ < separator + 2;
+  const bool nameClean = lastFault_ == kNone || lastFault_ < NameStart(separator);
   return identifierClean && nameClean;
 }
 
@@ -113,9 +115,9 @@ bool CodeScan::Whole() const {
   }
   if (ended.lead_ >= 0 || ended.last_ == ' ') return false;  // half a character; untrimmed
   return std::any_of(ended.separators_.begin(), ended.separators_.end(), [&](std::size_t separator) {
-    const std::size_t nameSize = ended.size_ - separator - 2;
+    const std::size_t nameSize = ended.size_ - NameStart(separator);
     return ended.SplitFits(separator) && nameSize >= kShortestName && nameSize <= kLongestName &&
-           ended.head_[separator + 2] != ' ';
+           ended.head_[NameStart(separator)] != ' ';
   });
 }
 

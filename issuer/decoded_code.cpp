@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "text/codepage.h"
 #include "text/hex.h"
@@ -35,11 +36,9 @@ std::string WithoutWhiteSpace(std::string_view text) {
 
 DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key) {
   const std::string text = DecodeAndUnscramble(code, key);
-  const std::size_t separator = text.find("#*");
-  if (separator == std::string::npos) {
-    throw MachineCodeFormatError("the decoded text holds no \"#*\" separator (wrong key?)", 0);
-  }
-  return {text.substr(0, separator), text.substr(separator + 2)};
+  const std::size_t separator = FirstSeparatorPlace(text);
+  if (separator == std::string::npos) throw MachineCodeFormatError(std::string(kNoSeparator), 0);
+  return {std::string(IdentifierBefore(text, separator)), std::string(NameAfter(text, separator))};
 }
 
 namespace {

@@ -39,6 +39,10 @@ std::size_t WideSpaceAt(std::string_view text);
 // VT, FF) and the characters of WideSpaceAt go.
 std::string WithoutWhiteSpace(std::string_view text);
 
+// Why a decoded text is no machine code's: it holds no separator.
+inline constexpr std::string_view kNoSeparator =
+    "the decoded text holds no \"#*\" separator (wrong key?)";
+
 // Decodes and unscrambles `code` and splits it at the first "#*". Throws
 // MachineCodeFormatError for a malformed code or one without "#*".
 DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key);

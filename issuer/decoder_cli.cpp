@@ -12,6 +12,7 @@
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
 #include "issuer/picture_codes.h"
+#include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
 #include "version.h"
@@ -86,12 +87,8 @@ struct CodeRecord {
   std::string damage;  // why no copy of the tool made the name, or empty
   bool textAmbiguous = false;
 
-  std::string_view Identifier(std::size_t i) const {
-    return std::string_view(text).substr(0, separators[i]);
-  }
-  std::string_view Name(std::size_t i) const {
-    return std::string_view(text).substr(separators[i] + 2);
-  }
+  std::string_view Identifier(std::size_t i) const { return IdentifierBefore(text, separators[i]); }
+  std::string_view Name(std::size_t i) const { return NameAfter(text, separators[i]); }
   int ExitCode() const {
     if (!error.empty()) return kDecoderMalformed;
     if (!damage.empty()) return kDecoderDamaged;
@@ -114,19 +111,14 @@ CodeRecord ReadCode(const FoundCode& found) {
     record.error = e.what();
     return record;
   }
-  std::vector<std::size_t> splits;
-  for (std::size_t at = record.text.find("#*");
-       at != std::string::npos && (splits.empty() || at <= kLongestIdentifier);
-       at = record.text.find("#*", at + 1)) {
-    splits.push_back(at);
-  }
+  const std::vector<std::size_t> splits = SeparatorPlaces(record.text, kLongestIdentifier);
   if (splits.empty()) {
-    record.error = "the decoded text holds no \"#*\" separator (wrong key?)";
+    record.error = kNoSeparator;
     return record;
   }
   const std::string_view text = record.text;
-  auto fits = [&](std::size_t at) { return !ReadIdentifier(text.substr(0, at)).empty(); };
-  auto healthy = [&](std::size_t at) { return NameDamage(text.substr(at + 2)).empty(); };
+  auto fits = [&](std::size_t at) { return !ReadIdentifier(IdentifierBefore(text, at)).empty(); };
+  auto healthy = [&](std::size_t at) { return NameDamage(NameAfter(text, at)).empty(); };
   // Each split whose identifier fits a form and whose name the tool could
   // have made; failing that, the first with such a name, then the first.
   for (const std::size_t at : splits) {
@@ -135,7 +127,7 @@ CodeRecord ReadCode(const FoundCode& found) {
   if (record.separators.empty()) {
     const auto named = std::find_if(splits.begin(), splits.end(), healthy);
     record.separators = {named != splits.end() ? *named : splits.front()};
-    record.damage = NameDamage(text.substr(record.separators.front() + 2));
+    record.damage = NameDamage(NameAfter(text, record.separators.front()));
   }
   return record;
 }

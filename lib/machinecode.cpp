@@ -1,19 +1,18 @@
 // The C interface over the tool's own code: the compositions of GDS, the
-// dialog's road (Tfrm_getuserinfo, here over a toolkit without windows),
-// the decoder. Nothing of C++ crosses it: every entry point catches what
+// machine code as every front end makes it (app/machine_code.h), the
+// decoder. Nothing of C++ crosses it: every entry point catches what
 // the code below may throw.
-#include "lib/machinecode.h"
+#include "machinecode.h"
 
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include "app/hard.h"
+#include "app/machine_code.h"
 #include "app/refusals.h"
-#include "app/texts.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"
 #include "machinecode/decrypt.h"
@@ -88,52 +87,41 @@ mc_status Guarded(Body body) noexcept {
   }
 }
 
-// The dialog's controls as plain values, its boxes as the message they
-// carry, the confirmation answered Yes: the dialog's road without windows.
-class LibraryToolkit final : public mc::DialogToolkit {
- public:
-  bool special = false;
-  std::string refusal;
+// The status of a refusal: its exit code, by the table that gives the
+// command line its exit codes.
+mc_status StatusOf(mc::RefusalKind kind) { return static_cast<mc_status>(mc::ExitCodeOf(kind)); }
 
-  std::string GetText(mc::Control control) override { return texts_[control]; }
-  void SetText(mc::Control control, std::string_view text) override { texts_[control] = text; }
-  void Show(mc::Control) override {}
-  void Hide(mc::Control) override {}
-  void SetFocus(mc::Control) override {}
-  void SelectAll(mc::Control) override {}
-  bool IsChecked(mc::Control control) override { return control == mc::Control::chk_CM && special; }
-  bool ConfirmYesNo(std::string_view, std::string_view) override { return true; }
-  void ShowRefusal(std::string_view, std::string_view text) override { refusal = text; }
-  void ShowInformation(std::string_view) override {}
-  bool SetClipboardText(std::string_view) override { return true; }
-  void SetHintHidePause(int) override {}
-  void ShowQRCodeWindow() override {}
-
- private:
-  std::map<mc::Control, std::string> texts_;
+// Each refusal's status as machinecode.h names it, against the table.
+struct StatusName {
+  mc::RefusalKind refusal;
+  mc_status status;
 };
-
-// The status of each of the dialog's outcomes, from the table that gives
-// the command line its exit codes.
-mc_status StatusOf(mc::OkOutcome outcome) {
-  for (const mc::EndingRow& row : mc::kEndings) {
-    if (row.outcome == outcome && row.status != mc::kNoStatus) return static_cast<mc_status>(row.status);
+constexpr StatusName kStatusNames[] = {
+    {mc::RefusalKind::NameTooShort, MC_NAME_TOO_SHORT},
+    {mc::RefusalKind::NameNotEncodable, MC_NAME_NOT_ENCODABLE},
+    {mc::RefusalKind::NameHasControlCharacter, MC_NAME_HAS_CONTROL_CHARACTER},
+    {mc::RefusalKind::NameTooLong, MC_NAME_TOO_LONG},
+    {mc::RefusalKind::RightsMissing, MC_RIGHTS_MISSING},
+    {mc::RefusalKind::ProcessorOutOfReach, MC_PROCESSOR_OUT_OF_REACH},
+    {mc::RefusalKind::MachineNotVisible, MC_MACHINE_NOT_VISIBLE},
+};
+constexpr bool StatusesMatchTheTable() {
+  for (const StatusName& name : kStatusNames) {
+    if (mc::ExitCodeOf(name.refusal) != name.status) return false;
   }
-  return MC_INTERNAL_ERROR;
+  for (const mc::EndingRow& row : mc::kEndings) {
+    if (!row.refusal) continue;
+    int named = 0;
+    for (const StatusName& name : kStatusNames) named += name.refusal == *row.refusal;
+    if (named != 1) return false;
+  }
+  return static_cast<int>(mc::kExitSuccess) == static_cast<int>(MC_OK);
 }
+static_assert(StatusesMatchTheTable(),
+              "machinecode.h names every refusal's status once, with its exit code");
 
-constexpr bool StatusIs(int exitCode, mc_status status) {
-  return mc::kEndings[exitCode].status == status;
-}
-static_assert(StatusIs(mc::kExitSuccess, MC_OK));
-static_assert(StatusIs(mc::kExitNameTooShort, MC_NAME_TOO_SHORT));
-static_assert(StatusIs(mc::kExitNameNotEncodable, MC_NAME_NOT_ENCODABLE));
-static_assert(StatusIs(mc::kExitRightsMissing, MC_RIGHTS_MISSING));
-static_assert(StatusIs(mc::kExitProcessorOutOfReach, MC_PROCESSOR_OUT_OF_REACH));
-static_assert(StatusIs(mc::kExitNameHasControlCharacter, MC_NAME_HAS_CONTROL_CHARACTER));
-static_assert(StatusIs(mc::kExitMachineNotVisible, MC_MACHINE_NOT_VISIBLE));
-static_assert(StatusIs(mc::kExitNameTooLong, MC_NAME_TOO_LONG));
-static_assert(StatusIs(mc::kExitOutOfResources, MC_INTERNAL_ERROR));
+// What a call that reads the machine refused, as its status and message.
+mc_status Refused(const mc::Refusal& refusal) { return Fail(StatusOf(refusal.kind), refusal.message); }
 
 // FNV-1a, 64 bits, over the three settings: it tells builds apart and
 // shows none of them.
@@ -210,17 +198,11 @@ mc_status mc_secondary_identifier(char* identifier, size_t size, size_t* needed)
 mc_status mc_dialog_identifier(int special, char* identifier, size_t size, size_t* needed) {
   return Guarded([&] {
     const std::lock_guard<std::mutex> lock(MachineLock());
-    const mc::ChosenMachineId chosen = mc::ChooseMachineId(mc::SystemMachineIdSources(), special != 0);
-    if (!chosen.shortfall.machine.empty()) {
-      return Fail(MC_MACHINE_NOT_VISIBLE, mc::texts::MachineNotVisible(chosen.shortfall.machine));
-    }
-    if (!chosen.shortfall.rights.empty()) {
-      return Fail(MC_RIGHTS_MISSING, mc::texts::RightsMissing(chosen.shortfall.rights));
-    }
-    if (!chosen.shortfall.processor.empty()) {
-      return Fail(MC_PROCESSOR_OUT_OF_REACH, mc::texts::ProcessorOutOfReach(chosen.shortfall.processor));
-    }
-    return Put("identifier", mc::ShowableUtf8(chosen.Id()), identifier, size, needed);
+    const std::variant<std::string, mc::Refusal> chosen =
+        mc::ChooseIdentifier(mc::SystemMachineIdSources(), special != 0);
+    if (const mc::Refusal* refusal = std::get_if<mc::Refusal>(&chosen)) return Refused(*refusal);
+    return Put("identifier", mc::ShowableUtf8(std::get<std::string>(chosen)), identifier, size,
+               needed);
   });
 }
 
@@ -228,16 +210,10 @@ mc_status mc_machine_code(const char* name, int special, char* code, size_t size
   return Guarded([&] {
     if (name == nullptr) return Fail(MC_INVALID_ARGUMENT, "the name is NULL");
     const std::lock_guard<std::mutex> lock(MachineLock());
-    LibraryToolkit toolkit;
-    toolkit.special = special != 0;
-    mc::Tfrm_getuserinfo form(toolkit, mc::SystemMachineIdSources());
-    form.FormCreate();
-    toolkit.SetText(mc::Control::edit_name, name);
-    const mc_status status = StatusOf(form.btn_okClick());
-    if (status != MC_OK) {
-      return Fail(status, toolkit.refusal.empty() ? mc_status_text(status) : toolkit.refusal);
-    }
-    return Put("code", toolkit.GetText(mc::Control::edt), code, size, needed);
+    const std::variant<std::string, mc::Refusal> made =
+        mc::MakeMachineCode(mc::SystemMachineIdSources(), name, special != 0);
+    if (const mc::Refusal* refusal = std::get_if<mc::Refusal>(&made)) return Refused(*refusal);
+    return Put("code", std::get<std::string>(made), code, size, needed);
   });
 }
 

@@ -5,11 +5,13 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <variant>
 
 #include "app/cli/explain_report.h"
 #include "app/cli/output_file.h"
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
+#include "app/machine_code.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machineid/system.h"
@@ -212,11 +214,11 @@ void PrintResultPanel(std::ostream& out, std::ostream& err, const std::string& c
 
 // Where any picture failed, what became of each, so that none is taken
 // for written.
-int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, std::ostream& err) {
+int ReportPictures(const std::vector<PictureResult>& results, std::ostream& err) {
   bool failed = false;
-  for (const TerminalToolkit::PictureResult& result : results) failed |= !result.error.empty();
+  for (const PictureResult& result : results) failed |= !result.error.empty();
   if (!failed) return kExitSuccess;
-  for (const TerminalToolkit::PictureResult& result : results) {
+  for (const PictureResult& result : results) {
     if (result.error.empty()) {
       err << "machinecode: 二维码图片已写入 / QR picture written: "
           << ShowableArgument(result.path) << "\n";
@@ -226,6 +228,48 @@ int ReportPictures(const std::vector<TerminalToolkit::PictureResult>& results, s
     }
   }
   return kExitPictureNotWritten;
+}
+
+// The main dialog at a terminal, asking what the arguments leave open, a
+// name again after a refusal of the name. The exit code where it makes no
+// code; else nullopt, with the code and the result panel printed and the
+// QR code shown where asked.
+std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCode,
+                             std::istream& in, std::ostream& out, std::ostream& err,
+                             const MachineAccess& machine, QrCodeShown& shown) {
+  TerminalToolkit toolkit(in, err, {.assumeYes = parsed.yes, .qrCode = qrCode});
+  Tfrm_getuserinfo form(toolkit, machine.sources);
+  form.FormCreate();
+  if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
+  toolkit.SetChecked(Control::chk_CM, parsed.special);
+
+  const bool askForName = !parsed.name;
+  OkOutcome outcome = OkOutcome::Declined();
+  for (;;) {
+    if (askForName) toolkit.RequestName();
+    outcome = form.btn_okClick();
+    const bool nameRefused =
+        outcome.end == OkOutcome::End::Refused && IsAboutTheName(outcome.refusal);
+    if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
+  }
+
+  if (toolkit.InputEnded() && outcome != OkOutcome::CodeMade()) {
+    err << "\nmachinecode: 输入已结束，问题没有得到回答 / standard input ended before the "
+           "question was answered (Ctrl+D)\n";
+    return kExitInputEnded;
+  }
+  switch (outcome.end) {
+    case OkOutcome::End::Declined: return kExitDeclined;
+    case OkOutcome::End::Refused: return ExitCodeOf(outcome.refusal);
+    case OkOutcome::End::CodeMade: break;
+  }
+  PrintResultPanel(out, err, toolkit.GetText(Control::edt));
+  // The QR button of the result panel, pressed for the user.
+  if (qrCode.Wanted()) {
+    form.Button1Click();
+    shown = toolkit.LastQrCode();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -267,10 +311,10 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
         // Whatever the line holds (NUL bytes from /dev/zero too): what
         // follows its first bytes was never read.
         err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit
-            << " 个字节，名字最多 " << Tfrm_getuserinfo::kMaximumNameBytes
+            << " 个字节，名字最多 " << kMaximumNameBytes
             << " 个字节 / --name -: the first line of standard input is longer than "
             << kNameLineLimit << " bytes; a name takes at most "
-            << Tfrm_getuserinfo::kMaximumNameBytes << " bytes in code page 936\n";
+            << kMaximumNameBytes << " bytes in code page 936\n";
         return kExitNameTooLong;
       case LineEnd::Line:
         parsed.name = line;
@@ -288,9 +332,9 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     } else {
       PrintStability(report, out);
     }
-    if (!report.shortfall.machine.empty()) return kExitMachineNotVisible;
-    if (!report.shortfall.rights.empty()) return kExitRightsMissing;
-    if (!report.shortfall.processor.empty()) return kExitProcessorOutOfReach;
+    if (const std::optional<Refusal> refusal = RefusalOf(report.shortfall)) {
+      return ExitCodeOf(refusal->kind);
+    }
     return report.stable ? kExitSuccess : kExitUnstable;
   }
   if (parsed.explain || parsed.json) {
@@ -305,58 +349,42 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
 
   const bool interactive = stdinIsTerminal && !(parsed.yes && parsed.name);
   // Without a terminal the name must come with the call; the confirmation
-  // is checked first, by the dialog itself.
+  // is checked first.
   if (!interactive && parsed.yes && !parsed.name) {
     err << "machinecode: 需要 --name 名字 / --name NAME is required when standard input is not "
            "a terminal\n";
     return kExitUsage;
   }
-
-  TerminalToolkit toolkit(in, err,
-                          {.assumeYes = parsed.yes,
-                           .interactive = interactive,
-                           .qrOnTerminal = parsed.qr,
-                           .qrTerminal = qrTerminal,
-                           .qrPngPath = parsed.qrPng.value_or(""),
-                           .qrSvgPath = parsed.qrSvg.value_or("")});
-  Tfrm_getuserinfo form(toolkit, machine.sources);
-  form.FormCreate();
-  if (parsed.name) toolkit.SetText(Control::edit_name, *parsed.name);
-  toolkit.SetChecked(Control::chk_CM, parsed.special);
-
-  const bool askForName = interactive && !parsed.name;
-  OkOutcome outcome;
-  for (;;) {
-    if (askForName) toolkit.RequestName();
-    outcome = form.btn_okClick();
-    const bool nameRefused =
-        outcome == OkOutcome::NameTooShort || outcome == OkOutcome::NameNotEncodable ||
-        outcome == OkOutcome::NameHasControlCharacter || outcome == OkOutcome::NameTooLong;
-    if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
-  }
-
-  if (toolkit.InputEnded() && outcome != OkOutcome::CodeMade) {
-    err << "\nmachinecode: 输入已结束，问题没有得到回答 / standard input ended before the "
-           "question was answered (Ctrl+D)\n";
-    return kExitInputEnded;
-  }
-  if (outcome != OkOutcome::CodeMade) return ExitCodeOf(outcome);
-  const std::string code = toolkit.GetText(Control::edt);
+  const QrCodeRequest qrCode{.onTerminal = parsed.qr,
+                             .terminal = qrTerminal,
+                             .pngPath = parsed.qrPng.value_or(""),
+                             .svgPath = parsed.qrSvg.value_or("")};
+  QrCodeShown shown;
   if (interactive) {
-    PrintResultPanel(out, err, code);
+    const std::optional<int> noCode = RunDialog(parsed, qrCode, in, out, err, machine, shown);
+    if (noCode) return *noCode;
   } else {
-    out << code << "\n";
-  }
-  // The QR button of the result panel, pressed for the user.
-  if (parsed.qr || parsed.qrPng || parsed.qrSvg) {
-    form.Button1Click();
-    if (toolkit.QrCodeTooLong()) {
-      err << "machinecode: " << ShowableArgument(toolkit.QrCodeError()) << "\n";
-      return kExitQrCodeFailed;
+    if (!parsed.yes) {
+      err << texts::kPromptCaption << "：" << texts::kConfirmComputer << "\n"
+          << "标准输入不是终端，无法确认：确认后请加 --yes 运行。\n"
+          << "Standard input is not a terminal: confirm with --yes.\n";
+      return kExitDeclined;
     }
-    return ReportPictures(toolkit.PictureResults(), err);
+    const std::variant<std::string, Refusal> made =
+        MakeMachineCode(machine.sources, *parsed.name, parsed.special);
+    if (const Refusal* refusal = std::get_if<Refusal>(&made)) {
+      err << refusal->message << "\n";
+      return ExitCodeOf(refusal->kind);
+    }
+    const std::string& code = std::get<std::string>(made);
+    out << code << "\n";
+    if (qrCode.Wanted()) shown = ShowQrCode(code, qrCode, err);
   }
-  return kExitSuccess;
+  if (shown.tooLong) {
+    err << "machinecode: " << ShowableArgument(texts::kCodeTooLongForQr) << "\n";
+    return kExitQrCodeFailed;
+  }
+  return ReportPictures(shown.pictures, err);
 }
 
 }  // namespace mc

@@ -1,5 +1,6 @@
 #include "app/cli/qr_pictures.h"
 
+#include <ostream>
 #include <string>
 
 #include "app/cli/output_file.h"
@@ -89,6 +90,25 @@ std::string WritePngPicture(const TModuleImage& image, const std::string& path,
 
 std::string WriteSvgPicture(const TModuleImage& image, const std::string& path) {
   return WriteFileSafely(path, SvgPicture(image));
+}
+
+QrCodeShown ShowQrCode(std::string_view code, const QrCodeRequest& request, std::ostream& err) {
+  constexpr int kPngPixelsPerModule = 8;
+  QrCodeShown shown;
+  const TModuleImage image = MachineCodeModuleImage(std::string(code));
+  if (!image.HasSymbol()) {
+    shown.tooLong = true;
+    return shown;
+  }
+  if (request.onTerminal) err << TerminalPicture(image, request.terminal);
+  if (!request.pngPath.empty()) {
+    shown.pictures.push_back(
+        {request.pngPath, WritePngPicture(image, request.pngPath, kPngPixelsPerModule)});
+  }
+  if (!request.svgPath.empty()) {
+    shown.pictures.push_back({request.svgPath, WriteSvgPicture(image, request.svgPath)});
+  }
+  return shown;
 }
 
 }  // namespace mc

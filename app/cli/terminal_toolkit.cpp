@@ -107,12 +107,6 @@ bool TerminalToolkit::IsChecked(Control control) { return checked_[control]; }
 
 bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view text) {
   if (options_.assumeYes || confirmed_) return true;
-  if (!options_.interactive) {
-    err_ << caption << "：" << text << "\n"
-         << "标准输入不是终端，无法确认：确认后请加 --yes 运行。\n"
-         << "Standard input is not a terminal: confirm with --yes.\n";
-    return false;
-  }
   err_ << caption << "：" << text << " [y/N] ";
   std::string answer;
   bool tooLong = false;
@@ -128,24 +122,7 @@ bool TerminalToolkit::ConfirmYesNo(std::string_view caption, std::string_view te
 }
 
 void TerminalToolkit::ShowQRCodeWindow() {
-  constexpr int kPngPixelsPerModule = 8;
-  qrCodeError_.clear();
-  qrCodeTooLong_ = false;
-  pictureResults_.clear();
-  const TModuleImage image = MachineCodeModuleImage(GetText(Control::edt));
-  if (!image.HasSymbol()) {
-    qrCodeError_ = texts::kCodeTooLongForQr;
-    qrCodeTooLong_ = true;
-    return;
-  }
-  if (options_.qrOnTerminal) err_ << TerminalPicture(image, options_.qrTerminal);
-  if (!options_.qrPngPath.empty()) {
-    pictureResults_.push_back({options_.qrPngPath,
-                               WritePngPicture(image, options_.qrPngPath, kPngPixelsPerModule)});
-  }
-  if (!options_.qrSvgPath.empty()) {
-    pictureResults_.push_back({options_.qrSvgPath, WriteSvgPicture(image, options_.qrSvgPath)});
-  }
+  lastQrCode_ = ShowQrCode(GetText(Control::edt), options_.qrCode, err_);
 }
 
 void TerminalToolkit::ShowRefusal(std::string_view, std::string_view text) {

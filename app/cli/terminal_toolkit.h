@@ -1,7 +1,7 @@
 // The main dialog's toolkit on a terminal: controls are plain values, boxes
 // are lines on standard error, and a confirmation or a name is asked at a
-// prompt on standard error when the session is interactive, so that
-// standard output holds the code alone. The clipboard is left alone.
+// prompt on standard error, so that standard output holds the code alone.
+// The clipboard is left alone.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/cli/qr_pictures.h"
 #include "app/hard.h"
+#include "app/machine_code.h"
 #include "app/toolkit.h"
 
 namespace mc {
@@ -28,7 +28,7 @@ LineEnd ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit);
 
 // The longest line taken for a name: the longest name's UTF-8 and room for
 // spaces around it.
-inline constexpr std::size_t kNameLineLimit = Tfrm_getuserinfo::kMaximumNameUtf8Bytes + 4096;
+inline constexpr std::size_t kNameLineLimit = kMaximumNameUtf8Bytes + 4096;
 
 // A terminal in canonical mode (Linux's, and so most Unix consoles) keeps
 // this many bytes of a line and drops the rest of it: a line that long read
@@ -42,16 +42,13 @@ bool IsYesAnswer(std::string_view answer);
 class TerminalToolkit final : public DialogToolkit {
  public:
   struct Options {
-    bool assumeYes = false;    // --yes: the computer is confirmed
-    bool interactive = false;  // prompts may be shown and answered
-    // What the QR code window shows, here: half blocks on standard error,
-    // and PNG and SVG files where paths are given.
-    bool qrOnTerminal = false;
-    QrTerminal qrTerminal;
-    std::string qrPngPath;
-    std::string qrSvgPath;
+    bool assumeYes = false;  // --yes: the computer is confirmed
+    // What the QR code window shows, here.
+    QrCodeRequest qrCode;
   };
 
+  // Prompts on `err` and reads the answers from `in`: for a session at a
+  // terminal.
   TerminalToolkit(std::istream& in, std::ostream& err, Options options);
 
   // The next read of edit_name prompts with Label1 and takes a line.
@@ -59,17 +56,8 @@ class TerminalToolkit final : public DialogToolkit {
   // Standard input ended while a prompt waited for an answer. The dialog's
   // refusals are not shown after that: the run ends with its own message.
   bool InputEnded() const { return inputEnded_; }
-  // Why the last QR code could not be made; empty if it was.
-  const std::string& QrCodeError() const { return qrCodeError_; }
-  // Whether that was for a code too long for any symbol.
-  bool QrCodeTooLong() const { return qrCodeTooLong_; }
-  // The picture files of the last QR code, each tried whatever became of
-  // the other: the path, and why it could not be written (empty if it was).
-  struct PictureResult {
-    std::string path;
-    std::string error;
-  };
-  const std::vector<PictureResult>& PictureResults() const { return pictureResults_; }
+  // What became of the last QR code the window showed.
+  const QrCodeShown& LastQrCode() const { return lastQrCode_; }
   void SetChecked(Control control, bool checked);
 
   std::string GetText(Control control) override;
@@ -100,9 +88,7 @@ class TerminalToolkit final : public DialogToolkit {
   bool confirmed_ = false;
   bool namePending_ = false;
   bool inputEnded_ = false;
-  std::string qrCodeError_;
-  bool qrCodeTooLong_ = false;
-  std::vector<PictureResult> pictureResults_;
+  QrCodeShown lastQrCode_;
 };
 
 // A dialog text with its CR LF or lone CR line breaks as terminal newlines.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/cli/terminal_toolkit.h"
+#include "app/machine_code.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/decrypt.h"
@@ -95,7 +96,7 @@ TEST(CommandLine, NameFromStandardInputTakesItsFirstLineWhateverItsLength) {
 // The name limit holds on --name - as everywhere; a line past what any name
 // within it can take is not read to its end, whatever it holds.
 TEST(CommandLine, NameFromStandardInputHasTheNameLimit) {
-  constexpr std::size_t kLimit = Tfrm_getuserinfo::kMaximumNameBytes;
+  constexpr std::size_t kLimit = kMaximumNameBytes;
   struct Case {
     const char* what;
     std::string input;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/machine_code.h"
 #include "app/texts.h"
 #include "branding.h"
 #include "machinecode/decrypt.h"
@@ -12,6 +13,18 @@
 #include "text/codepage.h"
 
 namespace mc {
+
+// How a failed expectation shows an outcome.
+void PrintTo(const OkOutcome& outcome, std::ostream* os) {
+  switch (outcome.end) {
+    case OkOutcome::End::Declined: *os << "declined"; break;
+    case OkOutcome::End::CodeMade: *os << "code made"; break;
+    case OkOutcome::End::Refused:
+      *os << "refused with exit code " << ExitCodeOf(outcome.refusal);
+      break;
+  }
+}
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -54,7 +67,7 @@ class DialogTest : public ::testing::Test {
 
 TEST_F(DialogTest, NoToTheConfirmationChangesNothingAndNeverReadsTheName) {
   toolkit.answerYes = false;
-  EXPECT_EQ(PressOk(""), OkOutcome::Declined);
+  EXPECT_EQ(PressOk(""), OkOutcome::Declined());
   EXPECT_THAT(toolkit.events, ElementsAre(kConfirm));
   EXPECT_EQ(toolkit.nameReads, 0);
   EXPECT_THAT(sources.calls, IsEmpty());
@@ -63,7 +76,7 @@ TEST_F(DialogTest, NoToTheConfirmationChangesNothingAndNeverReadsTheName) {
 }
 
 TEST_F(DialogTest, AnEmptyNameIsConfirmedFirstThenRefused) {
-  EXPECT_EQ(PressOk(""), OkOutcome::NameTooShort);
+  EXPECT_EQ(PressOk(""), OkOutcome::Refused(RefusalKind::NameTooShort));
   EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, kTooShort));
   EXPECT_EQ(toolkit.focus, Control::edit_name);
   EXPECT_THAT(sources.calls, IsEmpty());
@@ -84,7 +97,8 @@ TEST(Dialog, NamesNeedFiveBytesAfterTrimming) {
     FakeSources sources = DriveMachine();
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
-    EXPECT_EQ(form.btn_okClick(), c.accepted ? OkOutcome::CodeMade : OkOutcome::NameTooShort)
+    EXPECT_EQ(form.btn_okClick(),
+              c.accepted ? OkOutcome::CodeMade() : OkOutcome::Refused(RefusalKind::NameTooShort))
         << c.name;
   }
 }
@@ -115,7 +129,7 @@ TEST(Dialog, ChoosesBetweenPrimaryAndSecondaryIdentifier) {
     if (c.special) toolkit.checked.insert(Control::chk_CM);
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = "abcde";
-    ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade) << c.what;
+    ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade()) << c.what;
     EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey),
               c.identifier + "#*abcde")
         << c.what;
@@ -128,17 +142,17 @@ TEST(Dialog, UsesTheSecondaryAsItComesWhenEverySourceFails) {
   FakeSources sources;
   Tfrm_getuserinfo form(toolkit, sources);
   toolkit.texts[Control::edit_name] = "abcde";
-  ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade);
+  ASSERT_EQ(form.btn_okClick(), OkOutcome::CodeMade());
   EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey), "_#*abcde");
 }
 
 TEST_F(DialogTest, TheNameIsTrimmedAndConvertedButNotEscaped) {
-  ASSERT_EQ(PressOk("  张三#*科技 \t"), OkOutcome::CodeMade);
+  ASSERT_EQ(PressOk("  张三#*科技 \t"), OkOutcome::CodeMade());
   EXPECT_EQ(ScrambledText(), kDrivePrimary + "#*" + Utf8ToAnsi("张三#*科技"));
 }
 
 TEST_F(DialogTest, ASuccessfulOkShowsSelectsAndCopiesTheCode) {
-  ASSERT_EQ(PressOk("Example Ltd"), OkOutcome::CodeMade);
+  ASSERT_EQ(PressOk("Example Ltd"), OkOutcome::CodeMade());
   const std::string code = toolkit.texts[Control::edt];
   EXPECT_FALSE(code.empty());
   EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel2));
@@ -150,7 +164,7 @@ TEST_F(DialogTest, ASuccessfulOkShowsSelectsAndCopiesTheCode) {
 }
 
 TEST_F(DialogTest, ANameTheCodePageCannotHoldIsRefusedNamingTheCharacter) {
-  EXPECT_EQ(PressOk("张三한국"), OkOutcome::NameNotEncodable);
+  EXPECT_EQ(PressOk("张三한국"), OkOutcome::Refused(RefusalKind::NameNotEncodable));
   ASSERT_EQ(toolkit.events.size(), 2u);
   EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                    texts::NameNotEncodable("한", "U+D55C", "936"));
@@ -179,7 +193,8 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
     FakeSources machine = DriveMachine();
     Tfrm_getuserinfo form(dialog, machine);
     dialog.texts[Control::edit_name] = c.name;
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::NameHasControlCharacter) << c.name;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::NameHasControlCharacter))
+        << c.name;
     EXPECT_THAT(dialog.events,
                 ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                           texts::NameHasControlCharacter(c.position, c.codePoint)))
@@ -187,7 +202,7 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
     EXPECT_EQ(dialog.focus, Control::edit_name);
     EXPECT_THAT(machine.calls, IsEmpty()) << c.name;
   }
-  EXPECT_EQ(PressOk("\t\r\nabcde\n"), OkOutcome::CodeMade);
+  EXPECT_EQ(PressOk("\t\r\nabcde\n"), OkOutcome::CodeMade());
   EXPECT_EQ(ScrambledText(), kDrivePrimary + "#*abcde");
 }
 
@@ -214,7 +229,7 @@ TEST(Dialog, ANameMadeOnlyOfCharactersThatShowNothingIsTooShort) {
     FakeSources sources = DriveMachine();
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::NameTooShort) << c.what;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::NameTooShort)) << c.what;
     const std::string box = c.named.empty() ? std::string(texts::kNameTooShort)
                                             : texts::NameShowsNothing(c.named);
     EXPECT_THAT(toolkit.events,
@@ -234,12 +249,13 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
     OkOutcome outcome;
     std::string scrambledName;  // in UTF-8; or the refusal's text
   } cases[] = {
-      {"byte order mark", "\uFEFFabcde", OkOutcome::CodeMade, "abcde"},
-      {"byte order mark and spaces", "\uFEFF  张三科技 ", OkOutcome::CodeMade, "张三科技"},
-      {"ideographic spaces inside", "张\u3000三\u3000", OkOutcome::CodeMade, "张\u3000三\u3000"},
-      {"a zero width space inside", "张三\u200B科技", OkOutcome::NameNotEncodable,
+      {"byte order mark", "\uFEFFabcde", OkOutcome::CodeMade(), "abcde"},
+      {"byte order mark and spaces", "\uFEFF  张三科技 ", OkOutcome::CodeMade(), "张三科技"},
+      {"ideographic spaces inside", "张\u3000三\u3000", OkOutcome::CodeMade(), "张\u3000三\u3000"},
+      {"a zero width space inside", "张三\u200B科技", OkOutcome::Refused(RefusalKind::NameNotEncodable),
        texts::NameNotEncodable("", "U+200B ZERO WIDTH SPACE", "936")},
-      {"a byte order mark with only spaces after it", "\uFEFF   ", OkOutcome::NameTooShort,
+      {"a byte order mark with only spaces after it", "\uFEFF   ",
+       OkOutcome::Refused(RefusalKind::NameTooShort),
        std::string(texts::kNameTooShort)},
   };
   for (const Case& c : cases) {
@@ -248,7 +264,7 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
     ASSERT_EQ(form.btn_okClick(), c.outcome) << c.what;
-    if (c.outcome == OkOutcome::CodeMade) {
+    if (c.outcome == OkOutcome::CodeMade()) {
       EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey),
                 kDrivePrimary + "#*" + Utf8ToAnsi(c.scrambledName))
           << c.what;
@@ -263,7 +279,7 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
 
 // One limit for every front end, counted in code page 936 after trimming.
 TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
-  constexpr std::size_t kLimit = Tfrm_getuserinfo::kMaximumNameBytes;
+  constexpr std::size_t kLimit = kMaximumNameBytes;
   std::string chineseAtTheLimit;
   for (std::size_t i = 0; i < kLimit / 2; ++i) chineseAtTheLimit += "张";
   struct Case {
@@ -285,12 +301,12 @@ TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
     toolkit.texts[Control::edit_name] = c.name;
     const OkOutcome outcome = form.btn_okClick();
     if (c.accepted) {
-      ASSERT_EQ(outcome, OkOutcome::CodeMade) << c.what;
+      ASSERT_EQ(outcome, OkOutcome::CodeMade()) << c.what;
       EXPECT_EQ(DecodeAndUnscramble(toolkit.texts[Control::edt], MachineCodeKey).size(),
                 kDrivePrimary.size() + 2 + Utf8ToAnsi(Trim(c.name)).size())
           << c.what;
     } else {
-      EXPECT_EQ(outcome, OkOutcome::NameTooLong) << c.what;
+      EXPECT_EQ(outcome, OkOutcome::Refused(RefusalKind::NameTooLong)) << c.what;
       EXPECT_THAT(toolkit.events,
                   ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                             texts::NameTooLong(kLimit)))
@@ -303,7 +319,7 @@ TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
 
 TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
   sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
-  EXPECT_EQ(PressOk("abcde"), OkOutcome::RightsMissing);
+  EXPECT_EQ(PressOk("abcde"), OkOutcome::Refused(RefusalKind::RightsMissing));
   ASSERT_EQ(toolkit.events.size(), 2u);
   EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                    texts::RightsMissing(
@@ -318,7 +334,7 @@ TEST_F(DialogTest, WithTheCheckBoxSetTheDrivesMissingRightsDoNotStopTheCode) {
   // first, but what it could not read plays no part.
   sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
   toolkit.checked.insert(Control::chk_CM);
-  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade);
+  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade());
   EXPECT_EQ(ScrambledText(), kSecondary + "#*abcde");
   EXPECT_EQ(sources.calls, (std::vector<std::string>{"drive0", "processor", "adapter"}));
   EXPECT_EQ(toolkit.clipboard, toolkit.texts[Control::edt]);
@@ -340,7 +356,7 @@ TEST_F(DialogTest, AMachineOutOfSightMakesNoCode) {
     if (checked) dialog.checked.insert(Control::chk_CM);
     Tfrm_getuserinfo form(dialog, machine);
     dialog.texts[Control::edit_name] = "abcde";
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::MachineNotVisible) << checked;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::MachineNotVisible)) << checked;
     EXPECT_THAT(dialog.events,
                 ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                           texts::MachineNotVisible(why)))
@@ -363,17 +379,17 @@ TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
     OkOutcome outcome;
   } cases[] = {
       {"primary from the drive: P is not read", "WD-WCC4N1234567", "", testing::kAdapter, false,
-       OkOutcome::CodeMade},
+       OkOutcome::CodeMade()},
       {"the check box: the secondary rests on P", "WD-WCC4N1234567", "", testing::kAdapter, true,
-       OkOutcome::ProcessorOutOfReach},
+       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
       {"fallback with room for P", "", "", testing::kAdapter, false,
-       OkOutcome::ProcessorOutOfReach},
+       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
       {"fallback already full without P", "", "ABC", testing::kAdapter, false,
-       OkOutcome::CodeMade},
+       OkOutcome::CodeMade()},
       {"fallback one short of full without P", "", "AB", testing::kAdapter, false,
-       OkOutcome::ProcessorOutOfReach},
+       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
       {"primary too short: the secondary rests on P", "", "", "", false,
-       OkOutcome::ProcessorOutOfReach},
+       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
   };
   for (const Case& c : cases) {
     RecordingToolkit dialog;
@@ -388,7 +404,7 @@ TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
     Tfrm_getuserinfo form(dialog, machine);
     dialog.texts[Control::edit_name] = "abcde";
     EXPECT_EQ(form.btn_okClick(), c.outcome) << c.what;
-    if (c.outcome == OkOutcome::CodeMade) {
+    if (c.outcome == OkOutcome::CodeMade()) {
       EXPECT_NE(dialog.texts[Control::edt], "") << c.what;
     } else {
       EXPECT_THAT(dialog.events, ElementsAre(kConfirm, refusal)) << c.what;
@@ -419,7 +435,7 @@ TEST_F(DialogTest, AClipboardThatCannotBeSetIsSaidNotCopied) {
   // After OK: the code made, shown and selected as ever, with the box that
   // says it is not on the clipboard and how to copy it by hand.
   toolkit.clipboardWorks = false;
-  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade);
+  ASSERT_EQ(PressOk("abcde"), OkOutcome::CodeMade());
   const std::string code = toolkit.texts[Control::edt];
   EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, "clipboard failed:" + code,
                                           "info:" + std::string(texts::kCodeNotCopied)));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/machine_code.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qr_code_window.h"
 #include "branding.h"
@@ -375,7 +376,7 @@ TEST_F(QtWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied) {
       // before, whose code of over 40,000 characters was cut at the 32767
       // that a QLineEdit keeps by default.
       {"a code of over 40,000 characters", 32000},
-      {"the longest name the dialog takes", Tfrm_getuserinfo::kMaximumNameBytes},
+      {"the longest name the dialog takes", kMaximumNameBytes},
   };
   for (const Case& c : cases) {
     MainWindow window(sources_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/QRCodeWindow.h"
+#include "app/machine_code.h"
 #include "app/win32/main_window.h"
 #include "app/win32/qr_code_form_window.h"
 #include "win32/wide_text.h"
@@ -479,7 +480,7 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
       // 36,000 characters: past the 30000 that an edit box takes from the
       // keyboard and the clipboard unless told otherwise.
       {"a name past an edit box's default limit", 60000},
-      {"the longest name the dialog takes", Tfrm_getuserinfo::kMaximumNameBytes},
+      {"the longest name the dialog takes", kMaximumNameBytes},
   };
   for (const Case& c : cases) {
     MainWindow fresh{GetModuleHandleW(nullptr), sources};

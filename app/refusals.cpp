@@ -1,0 +1,20 @@
+#include "app/refusals.h"
+
+#include "app/texts.h"
+
+namespace mc {
+
+std::optional<Refusal> RefusalOf(const SourceShortfall& shortfall) {
+  if (!shortfall.machine.empty()) {
+    return Refusal{RefusalKind::MachineNotVisible, texts::MachineNotVisible(shortfall.machine)};
+  }
+  if (!shortfall.rights.empty()) {
+    return Refusal{RefusalKind::RightsMissing, texts::RightsMissing(shortfall.rights)};
+  }
+  if (!shortfall.processor.empty()) {
+    return Refusal{RefusalKind::ProcessorOutOfReach, texts::ProcessorOutOfReach(shortfall.processor)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace mc

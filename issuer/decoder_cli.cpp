@@ -156,7 +156,7 @@ void PrintForms(std::string_view identifier, std::ostream& out) {
     out << "forms it fits (the composition does not record which it used):\n";
   }
   for (const IdentifierReading& reading : readings) {
-    out << (readings.size() > 1 ? "  " : "") << "form: " << FormDescription(reading.form) << "\n";
+    out << (readings.size() > 1 ? "  " : "") << "form: " << FormDescription(reading.rule) << "\n";
     const char* indent = readings.size() > 1 ? "    " : "  ";
     for (const IdentifierPiece& piece : reading.pieces) {
       out << indent << piece.sources << "  " << piece.what << ": "
@@ -175,8 +175,8 @@ Json FormsJson(std::string_view identifier) {
       AddAnsi(item, "value", piece.value);
       pieces.push_back(std::move(item));
     }
-    forms.push_back(Json{{"form", std::string(FormKey(reading.form))},
-                         {"description", std::string(FormDescription(reading.form))},
+    forms.push_back(Json{{"form", std::string(NameOf(reading.rule).key)},
+                         {"description", std::string(FormDescription(reading.rule))},
                          {"pieces", std::move(pieces)},
                          {"lost", reading.lost}});
   }

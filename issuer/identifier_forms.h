@@ -10,19 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "machineid/composition.h"
+
 namespace mc {
 
-enum class IdentifierForm {
-  kDrive,       // the drive's serial number and model (S, M)
-  kUnitSerial,  // the drive's SCSI unit serial number (U)
-  kFallback,    // the unit serial's start, the adapter, processor fragments (U, A, P)
-  kSecondary,   // the processor and the adapter (特殊处理, or a primary too short)
-};
-
-// A few words for the form, e.g. "the drive's serial number and model".
-std::string_view FormDescription(IdentifierForm form);
-// Its name in the JSON output, e.g. "drive".
-std::string_view FormKey(IdentifierForm form);
+// A few words for the form a rule gives an identifier, e.g. "the drive's
+// serial number and model"; its name in the JSON output is the rule's key.
+std::string_view FormDescription(MachineIdRule rule);
 
 struct IdentifierPiece {
   std::string sources;  // "S", "U", "A", "P", or "S+M" where they cannot be told apart
@@ -31,13 +25,14 @@ struct IdentifierPiece {
 };
 
 struct IdentifierReading {
-  IdentifierForm form;
+  MachineIdRule rule;  // the rule that could have made it
   std::vector<IdentifierPiece> pieces;
   std::vector<std::string> lost;  // what the composition dropped, in words
 };
 
 // Every form `identifier` (code page bytes, as decoded) fits, in the order
-// above; empty when it fits none, so that no copy of this tool made it.
+// of the rules; empty when it fits none, so that no copy of this tool made
+// it.
 std::vector<IdentifierReading> ReadIdentifier(std::string_view identifier);
 
 // What differs between the identifiers of two codes, in sentences a vendor

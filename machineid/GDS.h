@@ -6,32 +6,33 @@
 #include <optional>
 #include <string>
 
+#include "machineid/composition.h"
 #include "machineid/sources.h"
 #include "text/ansi_string.h"
 
 namespace mc {
 
-// The rule that made a primary identifier.
-enum class PrimaryRule { kDrive, kUnitSerial, kFallback };
+// How a primary identifier was made: the rule that gave it, and the
+// sources whose values it depends on: what that rule read, and what the
+// rules before it read and found too little in; P only where the
+// fallback's cut leaves room for it.
+struct PrimaryComposition {
+  MachineIdRule rule = MachineIdRule::kDrive;
+  SourceSet sources;
+};
 
 // Drive serial and model; else the unit serial; else what is left of the
 // unit serial, the adapter address and two pieces of the processor id.
-// `rule`, when given, is set to the rule that made it. Over this machine's
+// `made`, when given, is set to how it was made. Over this machine's
 // sources: machineid/system.h.
-std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryRule* rule = nullptr);
+std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryComposition* made = nullptr);
 
 // Whether a primary identifier is long enough to be used: at least 5 bytes
 // once trimmed. Shorter ones give way to the secondary identifier.
-inline constexpr std::size_t kMinimumPrimaryIdBytes = 5;
 bool IsUsablePrimaryId(const std::string& primary);
 
 // Processor id without its 0 and F digits, "_", adapter address.
 std::string GetSecondaryMachineId(MachineIdSources& sources);
-
-// Whether the fallback keeps any of P: only where what the unit serial
-// left and the adapter address, `unitAndAdapterLength` characters together,
-// leave room in its 15.
-bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength);
 
 // The dialog's choice, shared with the reports that explain it: the primary
 // identifier, unless it is not usable or `special` (the check box) asks
@@ -39,8 +40,13 @@ bool FallbackKeepsProcessor(std::size_t unitAndAdapterLength);
 // only when chosen.
 struct ChosenMachineId {
   std::string primary;
-  PrimaryRule primaryRule = PrimaryRule::kDrive;
+  MachineIdRule primaryRule = MachineIdRule::kDrive;
+  SourceSet primarySources;  // whose values the primary depends on
   std::optional<std::string> secondary;
+  // The sources whose values the identifier used depends on: its own, and
+  // where the secondary replaced a primary too short, the primary's too,
+  // whose values made that choice.
+  SourceSet sources;
   // What the chosen identifier rests on and could not be read here, and
   // whether the machine is in sight at all; the dialog makes no code when
   // it is not empty.
@@ -50,6 +56,7 @@ struct ChosenMachineId {
 
   bool SecondaryChosen() const { return secondary.has_value(); }
   const std::string& Id() const { return secondary ? *secondary : primary; }
+  MachineIdRule Rule() const { return secondary ? MachineIdRule::kSecondary : primaryRule; }
 };
 ChosenMachineId ChooseMachineId(MachineIdSources& sources, bool special);
 

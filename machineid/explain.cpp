@@ -16,19 +16,9 @@ MachineIdReading ReadMachineId(MachineIdSources& sources, bool special) {
   // The rule and the choice, by what the real composition asks for.
   const ChosenMachineId chosen = ChooseMachineId(sources, special);
   reading.primary = chosen.primary;
-  if (chosen.primaryRule == PrimaryRule::kFallback) {
-    reading.primaryRule = "fallback: unit serial, adapter address, processor (U, A, P)";
-    reading.primaryKeys = {"S", "M", "U", "A"};
-    const std::size_t rest = RemoveAll(Trim(reading.sources[kUnitSerialSource].value), ' ').size() +
-                             reading.sources[kAdapterSource].value.size();
-    if (FallbackKeepsProcessor(rest)) reading.primaryKeys.push_back("P");
-  } else if (chosen.primaryRule == PrimaryRule::kUnitSerial) {
-    reading.primaryRule = "unit serial number (U)";
-    reading.primaryKeys = {"S", "M", "U"};
-  } else {
-    reading.primaryRule = "drive serial number and model (S, M)";
-    reading.primaryKeys = {"S", "M"};
-  }
+  reading.primaryRule = chosen.primaryRule;
+  reading.primarySources = chosen.primarySources;
+  reading.usedSources = chosen.sources;
   reading.secondaryChosen = chosen.SecondaryChosen();
   reading.secondary = chosen.secondary ? *chosen.secondary : GetSecondaryMachineId(sources);
   reading.shortfall = chosen.shortfall;
@@ -39,7 +29,7 @@ MachineIdReading ReadMachineId(MachineIdSources& sources, bool special) {
 std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
   static constexpr const char* kNames[] = {"EAX", "EBX", "ECX", "EDX"};
   std::string names;
-  if (a.size() != 32 || b.size() != 32) return names;
+  if (a.size() != kProcessorIdLength || b.size() != kProcessorIdLength) return names;
   for (int r = 0; r < 4; ++r) {
     if (a.substr(8 * r, 8) == b.substr(8 * r, 8)) continue;
     names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
@@ -68,7 +58,7 @@ MachineIdExplanation ExplainMachineId(MachineIdSources& sources, bool special) {
     }
     explanation.sources.push_back(source);
   }
-  explanation.primaryRule = first.primaryRule;
+  explanation.primaryRule = NameOf(first.primaryRule).name;
   explanation.primary = first.primary;
   explanation.secondary = first.secondary;
   explanation.secondaryChosen = first.secondaryChosen;

@@ -11,39 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "machineid/composition.h"
 #include "machineid/sources.h"
 
 namespace mc {
-
-// The sources, in the order the explanations list them.
-enum SourceIndex : std::size_t {
-  kSerialSource,      // S
-  kModelSource,       // M
-  kUnitSerialSource,  // U
-  kAdapterSource,     // A
-  kProcessorSource,   // P
-  kSourceCount,
-};
-struct SourceName {
-  const char* key;
-  const char* description;
-};
-inline constexpr std::array<SourceName, kSourceCount> kSources = {{
-    {"S", "serial number of physical drive 0"},
-    {"M", "model of physical drive 0"},
-    {"U", "unit serial number of physical drive 0 (SCSI page 0x80)"},
-    {"A", "network adapter address (UUID node)"},
-    {"P", "processor identifier (CPUID leaf 1 of processor 0)"},
-}};
 
 // One reading of the five sources, and the identifiers composed from them
 // as the dialog composes them.
 struct MachineIdReading {
   std::array<SourceReading, kSourceCount> sources;
-  std::string primaryRule;
-  // The sources the primary rests on: those of its rule and of the rules
-  // that came before it.
-  std::vector<std::string> primaryKeys;
+  // The dialog's choice as it made it: the primary's rule, the sources the
+  // primary rests on and those the identifier used rests on.
+  MachineIdRule primaryRule = MachineIdRule::kDrive;
+  SourceSet primarySources, usedSources;
   std::string primary, secondary;
   bool secondaryChosen = false;
   SourceShortfall shortfall;         // what stops the dialog making a code

@@ -16,14 +16,6 @@ void Count(std::vector<ValueCount>& values, const std::string& value) {
   }
 }
 
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-void AddOnce(std::vector<std::string>& list, const std::string& item) {
-  if (!Contains(list, item)) list.push_back(item);
-}
-
 // Pins the process to one processor after another, and puts its affinity
 // back at the end.
 class ProcessorTour {
@@ -96,7 +88,7 @@ StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& process
   report.primary.name = "primary";
   report.secondary.name = "secondary";
   std::vector<std::vector<ValueCount>> sourceValues(kSourceCount);
-  std::vector<std::string> primaryKeys;
+  SourceSet primarySources, usedSources;
   std::vector<ValueCount> choices;
   MachineIdReading first;
   std::string otherProcessorId;
@@ -117,7 +109,10 @@ StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& process
       } else if (otherProcessorId.empty() && processorId != first.sources[kProcessorSource].value) {
         otherProcessorId = processorId;
       }
-      for (const std::string& key : reading.primaryKeys) AddOnce(primaryKeys, key);
+      // Where the choice changed between readings, the identifier used
+      // rests on the sources of both.
+      primarySources.Add(reading.primarySources);
+      usedSources.Add(reading.usedSources);
       Count(report.primary.values, reading.primary);
       Count(report.secondary.values, reading.secondary);
       Count(report.used.values, reading.secondaryChosen ? reading.secondary : reading.primary);
@@ -127,20 +122,8 @@ StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& process
   }
   report.shortfall = first.shortfall;
 
-  const std::vector<std::string> secondaryKeys = {"A", "P"};
   report.choiceChanged = choices.size() > 1;
-  const bool secondaryUsed = choices.front().value == "secondary";
-  report.used.name = secondaryUsed ? "secondary" : "primary";
-  // The secondary is used for a primary too short, or for the check box;
-  // where the choice changed, both count.
-  std::vector<std::string> usedKeys = secondaryUsed ? secondaryKeys : primaryKeys;
-  if (report.choiceChanged || (secondaryUsed && !special)) {
-    for (const std::string& key : primaryKeys) AddOnce(usedKeys, key);
-  }
-  if (report.choiceChanged) {
-    for (const std::string& key : secondaryKeys) AddOnce(usedKeys, key);
-  }
-
+  report.used.name = choices.front().value;
   for (std::size_t i = 0; i < kSourceCount; ++i) {
     SourceStability source;
     source.key = kSources[i].key;
@@ -154,12 +137,13 @@ StabilityReport CheckStability(MachineIdSources& sources, ProcessorSeam& process
               : std::string();
       source.change = registers.empty() ? "the value changed" : registers + " changed";
     }
-    if (Contains(primaryKeys, source.key)) source.touches.push_back("primary");
-    if (Contains(secondaryKeys, source.key)) source.touches.push_back("secondary");
+    const SourceIndex index = static_cast<SourceIndex>(i);
+    if (primarySources.Contains(index)) source.touches.push_back("primary");
+    if (kSecondarySources.Contains(index)) source.touches.push_back("secondary");
     if (source.Moves()) {
-      if (Contains(primaryKeys, source.key)) report.primary.movingSources.push_back(source.key);
-      if (Contains(secondaryKeys, source.key)) report.secondary.movingSources.push_back(source.key);
-      if (Contains(usedKeys, source.key)) report.used.movingSources.push_back(source.key);
+      if (primarySources.Contains(index)) report.primary.movingSources.push_back(source.key);
+      if (kSecondarySources.Contains(index)) report.secondary.movingSources.push_back(source.key);
+      if (usedSources.Contains(index)) report.used.movingSources.push_back(source.key);
     }
     report.sources.push_back(source);
   }

@@ -6,34 +6,42 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "machineid/GDS.h"
+#include "tests/support/fake_sources.h"
+
 namespace mc {
 namespace {
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using testing::FakeSources;
+using testing::kAdapter;
+using testing::kProcessor;
 
-std::vector<IdentifierForm> Forms(const std::string& identifier) {
-  std::vector<IdentifierForm> forms;
-  for (const IdentifierReading& reading : ReadIdentifier(identifier)) forms.push_back(reading.form);
+std::vector<MachineIdRule> Forms(const std::string& identifier) {
+  std::vector<MachineIdRule> forms;
+  for (const IdentifierReading& reading : ReadIdentifier(identifier)) forms.push_back(reading.rule);
   return forms;
 }
 
-const IdentifierReading* Reading(const std::vector<IdentifierReading>& readings, IdentifierForm form) {
+const IdentifierReading* Reading(const std::vector<IdentifierReading>& readings, MachineIdRule rule) {
   for (const IdentifierReading& reading : readings) {
-    if (reading.form == form) return &reading;
+    if (reading.rule == rule) return &reading;
   }
   return nullptr;
 }
 
-constexpr auto kDrive = IdentifierForm::kDrive;
-constexpr auto kUnit = IdentifierForm::kUnitSerial;
-constexpr auto kFallback = IdentifierForm::kFallback;
-constexpr auto kSecondary = IdentifierForm::kSecondary;
+constexpr auto kDrive = MachineIdRule::kDrive;
+constexpr auto kUnit = MachineIdRule::kUnitSerial;
+constexpr auto kFallback = MachineIdRule::kFallback;
+constexpr auto kSecondary = MachineIdRule::kSecondary;
 
 TEST(ReadIdentifier, EachIdentifierFitsTheFormsThatCouldHaveMadeIt) {
   struct Case {
     std::string identifier;
-    std::vector<IdentifierForm> forms;
+    std::vector<MachineIdRule> forms;
   } cases[] = {
       {"12345678ABSAMPL", {kDrive, kUnit}},             // serial tail and model head
       {"1234DISK X", {kDrive}},                         // a space: no unit serial keeps one
@@ -54,6 +62,65 @@ TEST(ReadIdentifier, EachIdentifierFitsTheFormsThatCouldHaveMadeIt) {
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Forms(c.identifier), ElementsAreArray(c.forms)) << c.identifier;
+  }
+}
+
+// Each rule run forward, by the compositions themselves over sources of
+// known values, and what it made read back: the decoder names that rule
+// among the forms it finds, and gives back the pieces it can tell apart.
+TEST(ReadIdentifier, NamesTheRuleThatComposedTheIdentifierAndReadsBackItsPieces) {
+  using Pieces = std::vector<std::pair<std::string, std::string>>;  // sources, value
+  struct Case {
+    const char* what;
+    std::string serial, model, unit, adapter, processor;
+    bool special;
+    MachineIdRule rule;
+    Pieces pieces;
+  } cases[] = {
+      {"the drive's serial tail and model head", "WD-WCC4N1234567", "WDC WD10EZEX", "", kAdapter,
+       kProcessor, false, kDrive, {{"S+M", "C4N1234567WDC W"}}},
+      {"the drive's, cut just after a space", "XY12345678AB", "DISK 500GB", "", "", "", false,
+       kDrive, {{"S+M", "12345678ABDISK "}}},
+      {"the unit serial, its spaces removed", "", "", " 98 76 54 32 10 ", kAdapter, kProcessor,
+       false, kUnit, {{"U", "9876543210"}}},
+      {"a unit serial longer than 15", "", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "", false, kUnit,
+       {{"U", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
+      {"the fallback: a short unit serial and the processor's pieces", "", "", "XY", "",
+       kProcessor, false, kFallback, {{"U", "XY"}, {"P", "06A90E3FF"}}},
+      {"the fallback cut at 15", "", "", "ABC", kAdapter, kProcessor, false, kFallback,
+       {{"U+A+P", "ABC0A1B2C3D4E5F"}}},
+      {"the fallback: the processor's pieces alone", "", "", "", "", kProcessor, false, kFallback,
+       {{"U+A+P", "06A90E3FF"}}},
+      {"the secondary, by the check box", "WD-WCC4N1234567", "WDC WD10EZEX", "", kAdapter,
+       kProcessor, true, kSecondary, {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
+      {"the secondary, for a primary too short", "AB12", "", "", kAdapter, kProcessor, false,
+       kSecondary, {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
+      {"the secondary without an adapter", "", "", "", "", kProcessor, true, kSecondary,
+       {{"P", "36A92187BAE3BEBB"}, {"A", ""}}},
+      {"the secondary of no source at all", "", "", "", "", "", false, kSecondary,
+       {{"P", ""}, {"A", ""}}},
+  };
+  for (const Case& c : cases) {
+    FakeSources sources;
+    sources.serial = c.serial;
+    sources.model = c.model;
+    sources.unitSerial = c.unit;
+    sources.adapter = c.adapter;
+    sources.processor = c.processor;
+    const ChosenMachineId chosen = ChooseMachineId(sources, c.special);
+    EXPECT_EQ(chosen.Rule(), c.rule) << c.what;
+    const std::vector<IdentifierReading> readings = ReadIdentifier(chosen.Id());
+    const IdentifierReading* reading = Reading(readings, chosen.Rule());
+    if (reading == nullptr) {
+      ADD_FAILURE() << c.what << ": the decoder does not find the rule that made \""
+                    << chosen.Id() << "\"";
+      continue;
+    }
+    Pieces pieces;
+    for (const IdentifierPiece& piece : reading->pieces) {
+      pieces.emplace_back(piece.sources, piece.value);
+    }
+    EXPECT_EQ(pieces, c.pieces) << c.what;
   }
 }
 

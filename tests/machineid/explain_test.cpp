@@ -163,7 +163,7 @@ TEST(Explain, TheRuleIsThePrimarysOwnWhenTheSecondaryIsComposedToo) {
     const CnIpUnit unit(machine.modules);
     WindowsMachineIdSources sources(machine.seams, unit, kPlatformWin32NT);
     const MachineIdReading reading = ReadMachineId(sources, c.special);
-    EXPECT_EQ(reading.primaryKeys, c.keys) << c.what;
+    EXPECT_EQ(reading.primarySources.Keys(), c.keys) << c.what;
   }
 }
 

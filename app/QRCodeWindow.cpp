@@ -68,7 +68,8 @@ std::vector<std::uint8_t> GreyPixels(const TModuleImage& image, int pixelsPerMod
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* row = pixels.data() + y * rowBytes;
     for (int x = 0; x < image.Width * pixelsPerModule; ++x) {
-      if (image.IsBlack(x / pixelsPerModule, static_cast<int>(y) / pixelsPerModule)) row[x] = kBlack;
+      if (image.IsBlack(x / pixelsPerModule, static_cast<int>(y) / pixelsPerModule))
+        row[x] = kBlack;
     }
   }
   return pixels;

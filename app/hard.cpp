@@ -33,9 +33,9 @@ OkOutcome Tfrm_getuserinfo::btn_okClick() {
 
   // The name is read and checked, the identifier chosen, the name read and
   // checked again: the box is asked each time.
-  const std::variant<std::string, Refusal> made =
-      MakeMachineCode(sources_, [this] { return toolkit_.GetText(Control::edit_name); },
-                      toolkit_.IsChecked(Control::chk_CM));
+  const std::variant<std::string, Refusal> made = MakeMachineCode(
+      sources_, [this] { return toolkit_.GetText(Control::edit_name); },
+      toolkit_.IsChecked(Control::chk_CM));
   if (const Refusal* refusal = std::get_if<Refusal>(&made)) {
     toolkit_.ShowRefusal(texts::kPromptCaption, refusal->message);
     if (IsAboutTheName(refusal->kind)) toolkit_.SetFocus(Control::edit_name);

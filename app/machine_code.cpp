@@ -68,14 +68,15 @@ std::variant<std::string, Refusal> CheckName(std::string_view given) {
     }
     return name;
   } catch (const TextConversionError& e) {
-    return Refusal{RefusalKind::NameNotEncodable,
-                   e.character().empty()
-                       ? texts::NameNotReadable(e.what())
-                       // An invisible character is named, not shown, where
-                       // it would move the text around it or show nothing.
-                       : texts::NameNotEncodable(
-                             ShowsNothing(e.codePoint()) ? "" : EscapeControlCharacters(e.character()),
-                             CharacterLabel(e.codePoint()), AnsiCodePageName())};
+    return Refusal{
+        RefusalKind::NameNotEncodable,
+        e.character().empty()
+            ? texts::NameNotReadable(e.what())
+            // An invisible character is named, not shown, where
+            // it would move the text around it or show nothing.
+            : texts::NameNotEncodable(
+                  ShowsNothing(e.codePoint()) ? "" : EscapeControlCharacters(e.character()),
+                  CharacterLabel(e.codePoint()), AnsiCodePageName())};
   }
 }
 
@@ -103,9 +104,10 @@ std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources,
       MachineCodeKey);
 }
 
-std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources,
-                                                   std::string_view name, bool special) {
-  return MakeMachineCode(sources, [name] { return std::string(name); }, special);
+std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources, std::string_view name,
+                                                   bool special) {
+  return MakeMachineCode(
+      sources, [name] { return std::string(name); }, special);
 }
 
 }  // namespace mc

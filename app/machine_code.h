@@ -43,7 +43,7 @@ std::variant<std::string, Refusal> ChooseIdentifier(MachineIdSources& sources, b
 std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources,
                                                    const std::function<std::string()>& readName,
                                                    bool special);
-std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources,
-                                                   std::string_view name, bool special);
+std::variant<std::string, Refusal> MakeMachineCode(MachineIdSources& sources, std::string_view name,
+                                                   bool special);
 
 }  // namespace mc

@@ -12,7 +12,8 @@ std::optional<Refusal> RefusalOf(const SourceShortfall& shortfall) {
     return Refusal{RefusalKind::RightsMissing, texts::RightsMissing(shortfall.rights)};
   }
   if (!shortfall.processor.empty()) {
-    return Refusal{RefusalKind::ProcessorOutOfReach, texts::ProcessorOutOfReach(shortfall.processor)};
+    return Refusal{RefusalKind::ProcessorOutOfReach,
+                   texts::ProcessorOutOfReach(shortfall.processor)};
   }
   return std::nullopt;
 }

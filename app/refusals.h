@@ -16,8 +16,8 @@ namespace mc {
 
 // Why the tool makes no code for a name on this machine.
 enum class RefusalKind {
-  NameTooShort,             // fewer than 5 bytes after trimming, or only characters that show nothing
-  NameNotEncodable,         // a character the ANSI code page cannot hold
+  NameTooShort,      // fewer than 5 bytes after trimming, or only characters that show nothing
+  NameNotEncodable,  // a character the ANSI code page cannot hold
   NameHasControlCharacter,  // a line break, tab or other control character inside
   NameTooLong,              // longer than the name limit
   RightsMissing,            // a hardware identifier needs rights the process lacks

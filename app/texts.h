@@ -70,7 +70,8 @@ inline std::string QQCopiedMessage() {
 // A contact that could not be put on the clipboard: `what` names it, as the
 // box after a copy does, and `contact` is what the user writes down instead.
 inline std::string ContactNotCopied(std::string_view what, std::string_view contact) {
-  return std::string(what) + "未能复制到剪贴板（剪贴板可能正被其他程序占用）。\n请稍后双击重试，或手动记下：" +
+  return std::string(what) +
+         "未能复制到剪贴板（剪贴板可能正被其他程序占用）。\n请稍后双击重试，或手动记下：" +
          std::string(contact);
 }
 inline std::string QQNotCopiedMessage() {
@@ -79,7 +80,9 @@ inline std::string QQNotCopiedMessage() {
 inline std::string MessengerNotCopiedMessage() {
   return ContactNotCopied("微信/旺旺 号码", ContactMessengerAccount);
 }
-inline std::string EmailNotCopiedMessage() { return ContactNotCopied("邮箱号", ContactEmailAddress); }
+inline std::string EmailNotCopiedMessage() {
+  return ContactNotCopied("邮箱号", ContactEmailAddress);
+}
 
 // A name with a character that the ANSI code page cannot hold would be
 // replaced by '?' in a plain conversion; it is refused instead.
@@ -91,8 +94,8 @@ inline std::string NameNotEncodable(std::string_view character, std::string_view
 // A name with a line break, a tab or another control character inside: the
 // position counts characters from 1 in the trimmed name.
 inline std::string NameHasControlCharacter(std::size_t position, std::string_view codePointLabel) {
-  return "用户名中不能含有控制字符（换行、制表符等）：第" + std::to_string(position) +
-         "个字符是 " + std::string(codePointLabel) + "，请删除后重试！";
+  return "用户名中不能含有控制字符（换行、制表符等）：第" + std::to_string(position) + "个字符是 " +
+         std::string(codePointLabel) + "，请删除后重试！";
 }
 // A hardware identifier that needs rights this process lacks: a code made
 // without it would not be this machine's usual code.

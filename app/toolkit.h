@@ -1,6 +1,6 @@
 // What the main dialog's logic needs of a GUI toolkit. The Win32 window and
-// the command line each implement it; the logic never knows which. Texts cross this seam in UTF-8; the logic converts the name into
-// the ANSI code page itself.
+// the command line each implement it; the logic never knows which. Texts cross this seam in UTF-8;
+// the logic converts the name into the ANSI code page itself.
 #pragma once
 
 #include <string>

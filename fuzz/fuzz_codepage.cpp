@@ -57,7 +57,8 @@ void FromUtf8(std::string_view utf8) {
     } else {
       FUZZ_CHECK(utf8.substr(e.offset(), character.size()) == character);
       FUZZ_CHECK(IsUtf8(character.data(), character.size()));
-      FUZZ_CHECK(std::string(e.what()).find(mc::CodePointLabel(e.codePoint())) != std::string::npos);
+      FUZZ_CHECK(std::string(e.what()).find(mc::CodePointLabel(e.codePoint())) !=
+                 std::string::npos);
     }
   }
 }

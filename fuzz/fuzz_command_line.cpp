@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool rightsMissing = flags & 2;
   const bool processorOutOfReach = flags & 4;
   const std::string input = pieces.size() > 1 ? pieces[1] : "";
-  std::vector<std::string> args(pieces.begin() + std::min<std::size_t>(pieces.size(), 2), pieces.end());
+  std::vector<std::string> args(pieces.begin() + std::min<std::size_t>(pieces.size(), 2),
+                                pieces.end());
   for (std::string& arg : args) {
     for (char& c : arg) {
       if (c == '/') c = '_';
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool codeMade = exitCode == mc::kExitSuccess || exitCode == mc::kExitQrCodeFailed ||
                         exitCode == mc::kExitPictureNotWritten;
   const std::string firstLine = out.str().substr(0, out.str().find('\n'));
-  const bool looksLikeCode = !firstLine.empty() &&
+  const bool looksLikeCode =
+      !firstLine.empty() &&
       firstLine.find_first_not_of(mc::kMachineCodeAlphabet) == std::string::npos;
   if (codeMade && looksLikeCode && firstLine.size() > 24) {
     CheckCode(firstLine, rightsMissing, processorOutOfReach);

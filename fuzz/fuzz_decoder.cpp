@@ -64,7 +64,8 @@ void RoundTripAnyBytes(FuzzedDataProvider& input) {
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
   const std::string text = mc::EncodeBytes(bytes);
-  FUZZ_CHECK(text.size() == bytes.size() / 3 * 4 + (bytes.size() % 3 == 0 ? 0 : bytes.size() % 3 + 1));
+  FUZZ_CHECK(text.size() ==
+             bytes.size() / 3 * 4 + (bytes.size() % 3 == 0 ? 0 : bytes.size() % 3 + 1));
   FUZZ_CHECK(mc::DecodeText(text) == bytes);
 
   const std::string scrambled = mc::ScrambleBytes(bytes, key, constants);
@@ -93,8 +94,8 @@ class PiecesBuffer : public std::streambuf {
  protected:
   int_type underflow() override {
     if (at_ >= text_.size()) return traits_type::eof();
-    const std::size_t size = std::min(next_ < sizes_.size() ? sizes_[next_++] : text_.size(),
-                                      text_.size() - at_);
+    const std::size_t size =
+        std::min(next_ < sizes_.size() ? sizes_[next_++] : text_.size(), text_.size() - at_);
     char* start = text_.data() + at_;
     at_ += size;
     setg(start, start, start + size);
@@ -126,8 +127,14 @@ void CheckOutput(const std::vector<std::string>& args, int exitCode, const std::
 
 void DecoderOnAnyInput(const std::string& input, const std::vector<std::size_t>& sizes) {
   const std::vector<std::string> ways[] = {
-      {"-"}, {"--json", "-"}, {"--explain", "-"}, {"--explain", "--json", "-"}, {"--diff", "-"},
-      {"--diff", "--json", "-"}, {input}, {"--json", "--", input},
+      {"-"},
+      {"--json", "-"},
+      {"--explain", "-"},
+      {"--explain", "--json", "-"},
+      {"--diff", "-"},
+      {"--diff", "--json", "-"},
+      {input},
+      {"--json", "--", input},
   };
   for (const std::vector<std::string>& args : ways) {
     PiecesBuffer pieces(input, sizes);

@@ -40,7 +40,8 @@ class AnyReplyDevice final : public mc::DeviceSeam {
   }
   bool IoControl(Handle, std::uint32_t, const void*, std::uint32_t, void* out,
                  std::uint32_t outSize, std::uint32_t& bytesReturned) override {
-    const Bytes reply = input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegralInRange<std::size_t>(0, outSize));
+    const Bytes reply =
+        input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegralInRange<std::size_t>(0, outSize));
     if (!reply.empty()) std::memcpy(out, reply.data(), reply.size());
     bytesReturned = input_.ConsumeIntegral<std::uint32_t>();
     return input_.ConsumeBool();

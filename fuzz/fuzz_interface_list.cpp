@@ -56,7 +56,8 @@ class AnySockets final : public mc::SocketSeam {
   Socket Open() override { return input_.ConsumeBool() ? 7 : kInvalidSocket; }
   bool GetInterfaceList(mc::ModuleSeam::EntryPoint, Socket, void* buffer, std::uint32_t size,
                         std::uint32_t& returned) override {
-    const auto bytes = input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegralInRange<std::size_t>(0, size));
+    const auto bytes =
+        input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegralInRange<std::size_t>(0, size));
     if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
     bufferSize = size;
     returned = input_.ConsumeBool() ? static_cast<std::uint32_t>(bytes.size())

@@ -109,7 +109,8 @@ void CheckLists(FuzzedDataProvider& input) {
   tree.Write(eth0 + "/addr_assign_type", input.ConsumeRandomLengthString(8));
   tree.Write(eth0 + "/address", input.ConsumeRandomLengthString(24));
   tree.Write(eth1 + "/address", input.ConsumeRandomLengthString(24));
-  tree.Write(std::string("sys/devices/") + kDockPath + "/removable", input.ConsumeRandomLengthString(16));
+  tree.Write(std::string("sys/devices/") + kDockPath + "/removable",
+             input.ConsumeRandomLengthString(16));
 
   std::set<std::string> disks;
   for (const mc::PhysicalDisk& disk : mc::ListPhysicalDisks(tree.roots(), std::nullopt)) {

@@ -156,12 +156,18 @@ void CheckSymbol(const qr::T2DBooleanArray& modules) {
   int first = 0, second = 0;
   for (int k = 0; k < 15; ++k) {
     int x1, y1, x2, y2;
-    if (k < 6) x1 = 8, y1 = k;
-    else if (k < 8) x1 = 8, y1 = k + 1;
-    else if (k == 8) x1 = 7, y1 = 8;
-    else x1 = 14 - k, y1 = 8;
-    if (k < 8) x2 = n - 1 - k, y2 = 8;
-    else x2 = 8, y2 = n - 15 + k;
+    if (k < 6)
+      x1 = 8, y1 = k;
+    else if (k < 8)
+      x1 = 8, y1 = k + 1;
+    else if (k == 8)
+      x1 = 7, y1 = 8;
+    else
+      x1 = 14 - k, y1 = 8;
+    if (k < 8)
+      x2 = n - 1 - k, y2 = 8;
+    else
+      x2 = 8, y2 = n - 15 + k;
     s.Reserve(x1, y1);
     s.Reserve(x2, y2);
     first |= s.Dark(x1, y1) << k;
@@ -253,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   generator.SetQuietZoneWidth(quietZone);
   generator.SetTextEncoding(encoding);
   generator.SetText(text);
-  const int quiet = quietZone >= 0 && quietZone <= qr::TQRCodeGenerator::kMaxQuietZone ? quietZone : 4;
+  const int quiet =
+      quietZone >= 0 && quietZone <= qr::TQRCodeGenerator::kMaxQuietZone ? quietZone : 4;
   FUZZ_CHECK(generator.QuietZoneWidth() == quiet);
 
   const qr::T2DBooleanArray& modules = generator.DarkModules();

@@ -61,7 +61,8 @@ void CodeScan::AddText(unsigned char byte) {
       position - 1 <= kLongestIdentifier) {
     separators_.push_back(position - 1);
   }
-  if (!separators_.empty() && position >= NameStart(separators_.front())) AddNameByte(byte, position);
+  if (!separators_.empty() && position >= NameStart(separators_.front()))
+    AddNameByte(byte, position);
   last_ = byte;
 }
 
@@ -114,11 +115,12 @@ bool CodeScan::Whole() const {
     }
   }
   if (ended.lead_ >= 0 || ended.last_ == ' ') return false;  // half a character; untrimmed
-  return std::any_of(ended.separators_.begin(), ended.separators_.end(), [&](std::size_t separator) {
-    const std::size_t nameSize = ended.size_ - NameStart(separator);
-    return ended.SplitFits(separator) && nameSize >= kShortestName && nameSize <= kLongestName &&
-           ended.head_[NameStart(separator)] != ' ';
-  });
+  return std::any_of(ended.separators_.begin(), ended.separators_.end(),
+                     [&](std::size_t separator) {
+                       const std::size_t nameSize = ended.size_ - NameStart(separator);
+                       return ended.SplitFits(separator) && nameSize >= kShortestName &&
+                              nameSize <= kLongestName && ended.head_[NameStart(separator)] != ' ';
+                     });
 }
 
 CodeStream::CodeStream(std::function<void(const FoundCode&)> found) : found_(std::move(found)) {}

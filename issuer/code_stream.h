@@ -55,10 +55,10 @@ class CodeScan {
   std::size_t characters_ = 0;
   bool strayCharacter_ = false;
 
-  std::size_t size_ = 0;       // text bytes so far
-  std::string head_;           // the first bytes, where an identifier and its "#*" lie
+  std::size_t size_ = 0;                 // text bytes so far
+  std::string head_;                     // the first bytes, where an identifier and its "#*" lie
   std::vector<std::size_t> separators_;  // where a "#*" starts, within reach of an identifier
-  std::size_t firstControl_;   // the first control byte in head_, or npos
+  std::size_t firstControl_;             // the first control byte in head_, or npos
   // The name after the first "#*": the last byte that is no character or a
   // control, and a lead byte waiting for its trail byte.
   std::size_t lastFault_;
@@ -80,7 +80,7 @@ class CodeStream {
     std::vector<std::size_t> ends;  // where each complete code ends in pending_
     std::size_t begin;              // where the current one begins
     CodeScan current;
-    int broken = 0;                 // complete codes that are not whole
+    int broken = 0;  // complete codes that are not whole
     // Codes this reading holds that no copy of the tool wrote whole.
     int Broken() const { return broken + (current.Whole() ? 0 : 1); }
   };

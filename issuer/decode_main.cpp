@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
 #endif
     const std::vector<std::string> args = streams.Arguments(argc, argv);
     if (AsksForJson(args)) streams.KeepOutputUtf8();
-    return streams.Finish(mc::RunMachineCodeDecode(args, streams.in(), streams.out(), streams.err()));
+    return streams.Finish(
+        mc::RunMachineCodeDecode(args, streams.in(), streams.out(), streams.err()));
   } catch (const std::bad_alloc&) {
     return mc::ReportOutOfResources("machinecode-decode", "out of memory", "",
                                     mc::kDecoderOutOfResources);

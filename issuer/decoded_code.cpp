@@ -62,7 +62,8 @@ class CodePageTable {
   CharacterAt Read(std::string_view text) const {
     const auto first = static_cast<unsigned char>(text[0]);
     if (single_[first] != kNone) return {Kind(single_[first]), 1};
-    if (text.size() < 2) return {lead_[first] ? CharacterKind::kLeadOnly : CharacterKind::kNoCharacter, 1};
+    if (text.size() < 2)
+      return {lead_[first] ? CharacterKind::kLeadOnly : CharacterKind::kNoCharacter, 1};
     const unsigned char kind = pair_[first * 256 + static_cast<unsigned char>(text[1])];
     if (kind == kNone) return {CharacterKind::kNoCharacter, 1};
     return {Kind(kind), 2};
@@ -109,7 +110,8 @@ std::string NameDamage(std::string_view name) {
     switch (at.kind) {
       case CharacterKind::kCharacter: break;
       case CharacterKind::kControl:
-        return "the control character 0x" + HexDigits(static_cast<unsigned char>(name[i]), 2) + where;
+        return "the control character 0x" + HexDigits(static_cast<unsigned char>(name[i]), 2) +
+               where;
       case CharacterKind::kNoCharacter:
         return "the byte 0x" + HexDigits(static_cast<unsigned char>(name[i]), 2) + where +
                " is no character of code page 936";

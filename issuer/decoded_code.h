@@ -49,10 +49,10 @@ DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key);
 
 // What one character of code page 936 text is, by its bytes.
 enum class CharacterKind {
-  kCharacter,  // a character the customer's tool puts into a name
-  kControl,    // a control character (C0, DEL, C1), which it refuses
+  kCharacter,    // a character the customer's tool puts into a name
+  kControl,      // a control character (C0, DEL, C1), which it refuses
   kNoCharacter,  // bytes that are no character of the code page
-  kLeadOnly,   // a lead byte with nothing after it: a character cut in half
+  kLeadOnly,     // a lead byte with nothing after it: a character cut in half
 };
 
 // The kind of the character that starts `text` (not empty), and how many

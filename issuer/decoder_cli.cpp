@@ -80,11 +80,11 @@ int Worse(int a, int b) {
 
 // A code read back: where its identifier may end, and what shows wrong.
 struct CodeRecord {
-  std::string code;  // as received
-  std::string error;  // why it is malformed, or empty
-  std::string text;   // the decoded text
+  std::string code;                     // as received
+  std::string error;                    // why it is malformed, or empty
+  std::string text;                     // the decoded text
   std::vector<std::size_t> separators;  // each "#*" offered as the identifier's end
-  std::string damage;  // why no copy of the tool made the name, or empty
+  std::string damage;                   // why no copy of the tool made the name, or empty
   bool textAmbiguous = false;
 
   std::string_view Identifier(std::size_t i) const { return IdentifierBefore(text, separators[i]); }
@@ -364,7 +364,8 @@ int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostr
                     std::ostream& err) {
   Json difference = Json::object();
   difference["codes"] = Json::array();
-  for (const CodeRecord& record : records) difference["codes"].push_back(EscapeControlCharacters(record.code));
+  for (const CodeRecord& record : records)
+    difference["codes"].push_back(EscapeControlCharacters(record.code));
   for (const CodeRecord& record : records) {
     if (EscapeControlCharacters(record.code) != record.code) {
       difference["codes_hex"] = Json::array();

@@ -14,8 +14,8 @@ enum DecoderExitCode : int {
   kDecoderSuccess = 0,    // every code decoded
   kDecoderMalformed = 1,  // a code or a picture could not be read
   kDecoderUsage = 2,
-  kDecoderDamaged = 3,    // a code decoded, but its name shows damage (cut short?)
-  kDecoderAmbiguous = 4,  // more than one reading fits
+  kDecoderDamaged = 3,          // a code decoded, but its name shows damage (cut short?)
+  kDecoderAmbiguous = 4,        // more than one reading fits
   kDecoderOutputFailed = 11,    // standard output or standard error could not be written
   kDecoderOutOfResources = 15,  // out of memory, or the code page converter cannot be used
 };

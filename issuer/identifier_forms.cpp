@@ -32,7 +32,9 @@ bool IsDroppedBySecondary(char c) {
   return std::find(kSecondaryDroppedDigits.begin(), kSecondaryDroppedDigits.end(), c) !=
          kSecondaryDroppedDigits.end();
 }
-bool AllUpperHex(std::string_view text) { return std::all_of(text.begin(), text.end(), IsUpperHex); }
+bool AllUpperHex(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsUpperHex);
+}
 
 // A primary identifier was used only where its trimmed text has 5 bytes.
 bool CouldBePrimary(std::string_view id) { return Trim(id).size() >= kMinimumPrimaryIdBytes; }
@@ -50,16 +52,19 @@ bool FitsSecondary(std::string_view id, IdentifierReading& reading) {
   if (!processorFits || !adapterFits) return false;
   reading.rule = MachineIdRule::kSecondary;
   reading.pieces = {
-      {"P", processor.empty() ? "the processor identifier: empty (no CPUID, or processor 0 out of reach)"
-                              : "the processor identifier (CPUID leaf 1), its 0 and F digits removed",
+      {"P",
+       processor.empty() ? "the processor identifier: empty (no CPUID, or processor 0 out of reach)"
+                         : "the processor identifier (CPUID leaf 1), its 0 and F digits removed",
        std::string(processor)},
-      {"A", adapter.empty() ? "the network adapter address: empty (no physical adapter)"
-                            : "the network adapter address",
+      {"A",
+       adapter.empty() ? "the network adapter address: empty (no physical adapter)"
+                       : "the network adapter address",
        std::string(adapter)},
   };
   if (!processor.empty()) {
-    reading.lost = {"the processor identifier's 0 and F digits, and with them where each of its "
-                    "four registers begins"};
+    reading.lost = {
+        "the processor identifier's 0 and F digits, and with them where each of its "
+        "four registers begins"};
   }
   return true;
 }
@@ -70,13 +75,15 @@ bool FitsUnitSerial(std::string_view id, IdentifierReading& reading) {
     return false;
   }
   reading.rule = MachineIdRule::kUnitSerial;
-  reading.pieces = {{"U", "the drive's unit serial number (SCSI page 0x80), trimmed", std::string(id)}};
+  reading.pieces = {
+      {"U", "the drive's unit serial number (SCSI page 0x80), trimmed", std::string(id)}};
   reading.lost = {"the spaces of the unit serial number"};
   return true;
 }
 
 bool FitsDrive(std::string_view id, IdentifierReading& reading) {
-  if (id.empty() || id.size() > kDriveIdLength || IsTrimmedByte(id.front()) || !CouldBePrimary(id)) {
+  if (id.empty() || id.size() > kDriveIdLength || IsTrimmedByte(id.front()) ||
+      !CouldBePrimary(id)) {
     return false;
   }
   // Some place where the serial's part (its trimmed tail, at most 10) can
@@ -87,7 +94,8 @@ bool FitsDrive(std::string_view id, IdentifierReading& reading) {
     if (!serial.empty() && IsTrimmedByte(serial.back())) continue;
     if (!model.empty() && IsTrimmedByte(model.front())) continue;
     // A model shorter than its room came whole, so it ends as trimmed.
-    if (!model.empty() && model.size() < kDriveIdLength - k && IsTrimmedByte(model.back())) continue;
+    if (!model.empty() && model.size() < kDriveIdLength - k && IsTrimmedByte(model.back()))
+      continue;
     fits = true;
   }
   if (!fits) return false;
@@ -125,12 +133,14 @@ bool FitsFallback(std::string_view id, IdentifierReading& reading) {
   if (splits.size() == 1 && id.size() < kFallbackLength) {
     const std::size_t r = splits.front();
     const std::string_view rest = id.substr(r);
-    reading.pieces.push_back({"U", "the start of the drive's unit serial number (under 10 characters)",
+    reading.pieces.push_back({"U",
+                              "the start of the drive's unit serial number (under 10 characters)",
                               std::string(id.substr(0, r))});
     if (rest.size() == kAdapterAddressLength) {
       reading.pieces.push_back({"A", "the network adapter address", std::string(rest)});
     } else if (rest.size() == kFallbackProcessorLength) {
-      reading.pieces.push_back({"P", FallbackProcessorPiecesInWords() + " of the processor identifier",
+      reading.pieces.push_back({"P",
+                                FallbackProcessorPiecesInWords() + " of the processor identifier",
                                 std::string(rest)});
     }
   } else {
@@ -192,13 +202,15 @@ std::vector<std::string> SameFormFindings(const IdentifierReading& a, const Iden
               PieceValue(a, "P") == PieceValue(b, "P") ? "the processor is the same"
                                                        : "the processor changed"};
     case MachineIdRule::kUnitSerial:
-      return {"the drive's unit serial number changed: another drive is drive 0, or the drive "
-              "reports its serial otherwise"};
+      return {
+          "the drive's unit serial number changed: another drive is drive 0, or the drive "
+          "reports its serial otherwise"};
     case MachineIdRule::kDrive:
       return {"the drive's serial number or model changed: another drive is drive 0"};
     case MachineIdRule::kFallback:
-      return {"the drive's unit serial, the network adapter or the processor changed; the "
-              "fallback does not record which part is which"};
+      return {
+          "the drive's unit serial, the network adapter or the processor changed; the "
+          "fallback does not record which part is which"};
   }
   return {};
 }
@@ -233,8 +245,9 @@ std::vector<std::string> CompareIdentifiers(std::string_view before, std::string
   // Several readings fit: each is given, none is picked.
   std::vector<std::string> findings;
   if (!oneReading) {
-    findings.push_back("the identifiers fit more than one form, and the composition does not "
-                       "record which it used; each reading follows");
+    findings.push_back(
+        "the identifiers fit more than one form, and the composition does not "
+        "record which it used; each reading follows");
   }
   for (const auto& [a, b] : same) {
     for (const std::string& finding : SameFormFindings(*a, *b)) {
@@ -243,11 +256,13 @@ std::vector<std::string> CompareIdentifiers(std::string_view before, std::string
   }
   const bool formsDiffer = was.size() != is.size() || same.size() != was.size();
   if (formsDiffer) {
-    findings.push_back(std::string(same.empty() ? "" : "or ") + "the identifier's form changed: it was " +
-                       FormsText(was) + ", it is " + FormsText(is));
+    findings.push_back(std::string(same.empty() ? "" : "or ") +
+                       "the identifier's form changed: it was " + FormsText(was) + ", it is " +
+                       FormsText(is));
     if (HasForm(was, MachineIdRule::kSecondary) != HasForm(is, MachineIdRule::kSecondary)) {
-      findings.push_back("a change to or from the secondary form: one of the codes was made with "
-                         "特殊处理 checked, or from a drive that gave too little");
+      findings.push_back(
+          "a change to or from the secondary form: one of the codes was made with "
+          "特殊处理 checked, or from a drive that gave too little");
     }
   }
   return findings;

@@ -50,6 +50,7 @@ bool CanReadPictures();
 PictureCodes ReadPictureCodes(const std::string& path);
 
 // The QR symbols in a grey picture, one byte a pixel, row after row.
-std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width, unsigned height);
+std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width,
+                                       unsigned height);
 
 }  // namespace mc

@@ -32,7 +32,9 @@ struct GreyPicture {
   std::vector<unsigned char> pixels;  // one byte a pixel, row after row
 };
 
-std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+std::string Mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
 
 const std::string& PictureLimits() {
   static const std::string limits = std::to_string(kMaxPicturePixels >> 20) + " megapixels, " +
@@ -62,7 +64,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // The whole file, or standard input for "-", in one read that stops at
 // kMaxPictureBytes + 1: a pipe can be read only once, and an endless one is
 // refused without reading it all.
-bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes,
+                     std::string& error) {
   const bool fromInput = path == "-";
   std::uint64_t expected = kMaxPictureBytes + 1;
   if (!fromInput) {
@@ -275,10 +278,9 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   picture.width = info.output_width;
   picture.height = info.output_height;
   picture.pixels.assign(static_cast<std::size_t>(std::uint64_t{picture.width} * picture.height), 0);
-  JSAMPARRAY cmykRow =
-      cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                       info.output_width * 4, 1)
-           : nullptr;
+  JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
+                                                        JPOOL_IMAGE, info.output_width * 4, 1)
+                            : nullptr;
   while (info.output_scanline < info.output_height) {
     unsigned char* grey = picture.pixels.data() + std::size_t{info.output_scanline} * picture.width;
     JSAMPROW row = cmyk ? cmykRow[0] : grey;
@@ -296,10 +298,13 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   return true;
 }
 
-bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture, std::string& error) {
+bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
+                 std::string& error) {
   static constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};
-  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) return ReadPng(bytes, picture, error);
-  if (bytes.size() >= 3 && std::equal(std::begin(kJpegStart), std::end(kJpegStart), bytes.begin())) {
+  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
+    return ReadPng(bytes, picture, error);
+  if (bytes.size() >= 3 &&
+      std::equal(std::begin(kJpegStart), std::end(kJpegStart), bytes.begin())) {
     return ReadJpeg(bytes, picture, error);
   }
   error = "neither a PNG nor a JPEG picture";
@@ -309,9 +314,12 @@ bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture, 
 // The picture shrunk by the least whole factor that brings it within
 // kMaxScannedPixels; the squares at the right and bottom edges may be cut.
 void ShrinkForScanning(GreyPicture& picture) {
-  const auto shrunk = [&](std::uint64_t side, unsigned factor) { return (side + factor - 1) / factor; };
+  const auto shrunk = [&](std::uint64_t side, unsigned factor) {
+    return (side + factor - 1) / factor;
+  };
   unsigned factor = 1;
-  while (shrunk(picture.width, factor) * shrunk(picture.height, factor) > kMaxScannedPixels) ++factor;
+  while (shrunk(picture.width, factor) * shrunk(picture.height, factor) > kMaxScannedPixels)
+    ++factor;
   if (factor == 1) return;
   const auto width = static_cast<unsigned>(shrunk(picture.width, factor));
   const auto height = static_cast<unsigned>(shrunk(picture.height, factor));
@@ -336,7 +344,8 @@ void ShrinkForScanning(GreyPicture& picture) {
 
 bool CanReadPictures() { return true; }
 
-std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width, unsigned height) {
+std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width,
+                                       unsigned height) {
   using namespace zbar;
   std::vector<std::string> texts;
   zbar_image_scanner_t* scanner = zbar_image_scanner_create();

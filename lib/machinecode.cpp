@@ -47,8 +47,7 @@ struct Placed {
 
 // `text` into the caller's buffer for the `what` ("identifier", "name",
 // ...), as much as fits, always terminated.
-Placed Place(std::string_view what, std::string_view text, char* out, size_t size,
-             size_t* needed) {
+Placed Place(std::string_view what, std::string_view text, char* out, size_t size, size_t* needed) {
   const std::string buffer = "the " + std::string(what) + " buffer";
   if (out == nullptr && size > 0) {
     return {MC_INVALID_ARGUMENT,
@@ -61,8 +60,7 @@ Placed Place(std::string_view what, std::string_view text, char* out, size_t siz
   std::memcpy(out, text.data(), copied);
   out[copied] = '\0';
   if (copied < text.size()) {
-    return {MC_BUFFER_TOO_SMALL,
-            buffer + " holds " + std::to_string(size) + " bytes, " + wanted};
+    return {MC_BUFFER_TOO_SMALL, buffer + " holds " + std::to_string(size) + " bytes, " + wanted};
   }
   return {};
 }
@@ -121,13 +119,16 @@ static_assert(StatusesMatchTheTable(),
               "machinecode.h names every refusal's status once, with its exit code");
 
 // What a call that reads the machine refused, as its status and message.
-mc_status Refused(const mc::Refusal& refusal) { return Fail(StatusOf(refusal.kind), refusal.message); }
+mc_status Refused(const mc::Refusal& refusal) {
+  return Fail(StatusOf(refusal.kind), refusal.message);
+}
 
 // FNV-1a, 64 bits, over the three settings: it tells builds apart and
 // shows none of them.
 std::string Fingerprint() {
   std::uint64_t hash = 0xCBF29CE484222325ULL;
-  for (const std::uint16_t value : {mc::MachineCodeKey, mc::KeyStreamMultiplier, mc::KeyStreamAddend}) {
+  for (const std::uint16_t value :
+       {mc::MachineCodeKey, mc::KeyStreamMultiplier, mc::KeyStreamAddend}) {
     for (const int shift : {8, 0}) {
       hash ^= static_cast<std::uint8_t>(value >> shift);
       hash *= 0x100000001B3ULL;
@@ -154,11 +155,14 @@ const char* mc_status_text(mc_status status) {
     case MC_BUFFER_TOO_SMALL: return "the buffer is too small";
     case MC_INVALID_ARGUMENT: return "an argument is NULL";
     case MC_NAME_TOO_SHORT: return "the name has fewer than 5 bytes after trimming";
-    case MC_NAME_NOT_ENCODABLE: return "the name has a character that code page 936 cannot represent";
+    case MC_NAME_NOT_ENCODABLE:
+      return "the name has a character that code page 936 cannot represent";
     case MC_RIGHTS_MISSING: return "a hardware source needs rights this process lacks";
-    case MC_PROCESSOR_OUT_OF_REACH: return "the identifier rests on processor 0, which this process may not use";
+    case MC_PROCESSOR_OUT_OF_REACH:
+      return "the identifier rests on processor 0, which this process may not use";
     case MC_NAME_HAS_CONTROL_CHARACTER: return "the name has a control character inside";
-    case MC_MACHINE_NOT_VISIBLE: return "this process sees no disk and no network adapter of the machine";
+    case MC_MACHINE_NOT_VISIBLE:
+      return "this process sees no disk and no network adapter of the machine";
     case MC_NAME_TOO_LONG: return "the name is longer than the tool takes";
     case MC_MALFORMED_CODE: return "not a machine code of this build";
     case MC_INTERNAL_ERROR: return "internal error";
@@ -181,8 +185,9 @@ mc_status mc_last_message(char* text, size_t size, size_t* needed) {
 mc_status mc_primary_identifier(char* identifier, size_t size, size_t* needed) {
   return Guarded([&] {
     const std::lock_guard<std::mutex> lock(MachineLock());
-    return Put("identifier", mc::ShowableUtf8(mc::GetPrimaryMachineId(mc::SystemMachineIdSources())),
-               identifier, size, needed);
+    return Put("identifier",
+               mc::ShowableUtf8(mc::GetPrimaryMachineId(mc::SystemMachineIdSources())), identifier,
+               size, needed);
   });
 }
 

@@ -43,16 +43,17 @@ extern "C" {
 
 typedef enum mc_status {
   MC_OK = 0,
-  MC_BUFFER_TOO_SMALL = 1,         /* *needed says how large it must be */
-  MC_INVALID_ARGUMENT = 2,         /* a NULL text, or a buffer that is NULL with size > 0 */
-  MC_NAME_TOO_SHORT = 3,           /* fewer than 5 bytes of code page 936 after trimming */
-  MC_NAME_NOT_ENCODABLE = 4,       /* a character code page 936 cannot hold, or not UTF-8 */
-  MC_RIGHTS_MISSING = 5,           /* a hardware source needs rights the process lacks */
-  MC_PROCESSOR_OUT_OF_REACH = 7,   /* the identifier rests on processor 0, which the process may not use */
+  MC_BUFFER_TOO_SMALL = 1,   /* *needed says how large it must be */
+  MC_INVALID_ARGUMENT = 2,   /* a NULL text, or a buffer that is NULL with size > 0 */
+  MC_NAME_TOO_SHORT = 3,     /* fewer than 5 bytes of code page 936 after trimming */
+  MC_NAME_NOT_ENCODABLE = 4, /* a character code page 936 cannot hold, or not UTF-8 */
+  MC_RIGHTS_MISSING = 5,     /* a hardware source needs rights the process lacks */
+  MC_PROCESSOR_OUT_OF_REACH =
+      7, /* the identifier rests on processor 0, which the process may not use */
   MC_NAME_HAS_CONTROL_CHARACTER = 9, /* a line break, a tab, ... inside the name */
-  MC_MACHINE_NOT_VISIBLE = 12,     /* the process sees no disk and no network adapter (a container) */
-  MC_NAME_TOO_LONG = 13,           /* the name is longer than the tool takes */
-  MC_MALFORMED_CODE = 20,          /* a text no machine code tool wrote, or of another key */
+  MC_MACHINE_NOT_VISIBLE = 12, /* the process sees no disk and no network adapter (a container) */
+  MC_NAME_TOO_LONG = 13,       /* the name is longer than the tool takes */
+  MC_MALFORMED_CODE = 20,      /* a text no machine code tool wrote, or of another key */
   MC_INTERNAL_ERROR = 99
 } mc_status;
 

@@ -26,7 +26,9 @@ std::size_t FirstSeparatorPlace(std::string_view text);
 std::vector<std::size_t> SeparatorPlaces(std::string_view text, std::size_t reach);
 
 // Where the name starts after a separator at `place`.
-constexpr std::size_t NameStart(std::size_t place) { return place + kIdentifierNameSeparator.size(); }
+constexpr std::size_t NameStart(std::size_t place) {
+  return place + kIdentifierNameSeparator.size();
+}
 
 // The identifier and the name of `text` split at the separator at `place`.
 std::string_view IdentifierBefore(std::string_view text, std::size_t place);

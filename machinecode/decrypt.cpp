@@ -56,7 +56,8 @@ std::string DecodeText(std::string_view code) {
     const std::string_view group = code.substr(start, 4);
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
-      v |= static_cast<std::uint32_t>(kAlphabetValues[static_cast<unsigned char>(group[i])]) << (6 * i);
+      v |= static_cast<std::uint32_t>(kAlphabetValues[static_cast<unsigned char>(group[i])])
+           << (6 * i);
     }
     const std::size_t byteCount = group.size() - 1;  // 4 -> 3, 3 -> 2, 2 -> 1
     if (v >> (8 * byteCount) != 0) {

@@ -33,7 +33,8 @@ void TCnCpuId::CollectProcessorIds() {
   allowedProcessors_ = saved.Processors();
   if (!saved.Read()) return;
 
-  const auto visited = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(processorCount_, 0)), kMaskBits);
+  const auto visited =
+      std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(processorCount_, 0)), kMaskBits);
   for (std::uint32_t i = 0; i < visited; ++i) {
     if (!processors_.SetAffinity(ProcessorSet::Only(i))) {
       firstProcessorOutOfReach_ =

@@ -72,8 +72,8 @@ class TCnIp : public TCnComponent {
   // (CnIP_getters.cpp), which no shipped build links.
   // The node with "-" between the bytes (17 characters), or empty.
   std::string MacAddress() const;
-  std::string IPAddress() const;   // the current address, dotted
-  std::string SubnetMask() const;  // the current mask, dotted
+  std::string IPAddress() const;    // the current address, dotted
+  std::string SubnetMask() const;   // the current mask, dotted
   std::string BroadCastIP() const;  // the current address with the host bits set
   std::string ComputerName() const;
 

@@ -21,7 +21,8 @@ std::string GetPrimaryMachineId(MachineIdSources& sources, PrimaryComposition* m
   how.rule = MachineIdRule::kDrive;
   if (!Trim(id).empty()) return id;
 
-  std::string r = RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive).value), kUnitSerialDropped);
+  std::string r =
+      RemoveAll(Trim(sources.ReadScsiUnitSerial(kFirstDrive).value), kUnitSerialDropped);
   how.rule = MachineIdRule::kUnitSerial;
   how.sources.Add(kUnitSerialSource);
   if (r.size() >= kLongUnitSerial) return r;

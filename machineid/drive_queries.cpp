@@ -62,8 +62,8 @@ DriveIdentity ReadDriveIdentity(DeviceSeam& device, std::uint16_t driveIndex) {
   request.bDriveNumber = 0;  // for either drive index
 
   std::uint32_t returned = 0;
-  const bool ok = device.IoControl(drive.handle(), kSmartRcvDriveData, &request,
-                                   kSmartRequestSize, &reply, sizeof reply, returned);
+  const bool ok = device.IoControl(drive.handle(), kSmartRcvDriveData, &request, kSmartRequestSize,
+                                   &reply, sizeof reply, returned);
   drive.Close();
   // The driver's error bytes and the count returned are not looked at: an
   // all-zero reply gives two empty texts.

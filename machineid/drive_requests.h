@@ -14,9 +14,8 @@
 
 namespace mc {
 
-inline constexpr std::uint32_t kSmartRcvDriveData = 0x7C088;    // SMART_RCV_DRIVE_DATA
+inline constexpr std::uint32_t kSmartRcvDriveData = 0x7C088;     // SMART_RCV_DRIVE_DATA
 inline constexpr std::uint32_t kIoctlScsiPassThrough = 0x4D004;  // IOCTL_SCSI_PASS_THROUGH
-
 
 #pragma pack(push, 1)
 
@@ -89,7 +88,7 @@ inline constexpr std::uint32_t kScsiSenseOffset = 44;
 inline constexpr std::uint32_t kScsiDataOffset = 76;
 inline constexpr std::uint32_t kScsiSenseLength = 24;
 inline constexpr std::uint32_t kScsiDataLength = kUnitSerialAllocationLength;
-inline constexpr std::uint32_t kScsiInputSize = sizeof(ScsiPassThrough);           // 44
+inline constexpr std::uint32_t kScsiInputSize = sizeof(ScsiPassThrough);             // 44
 inline constexpr std::uint32_t kScsiOutputSize = kScsiDataOffset + kScsiDataLength;  // 268
 inline constexpr std::uint8_t kScsiIoctlDataIn = 1;
 inline constexpr std::uint32_t kScsiTimeoutSeconds = kUnitSerialTimeoutSeconds;

@@ -39,7 +39,8 @@ DriveReading DriveUnanswered(const SourceReading& why) { return {why, why}; }
 
 std::string MachineOutOfSightText(const std::string& noDrive) {
   return "no physical drive 0 (" + (noDrive.empty() ? "no such drive" : noDrive) +
-         ") and no network adapter backed by a device (the UUID generator gives no adapter's address)";
+         ") and no network adapter backed by a device (the UUID generator gives no adapter's "
+         "address)";
 }
 
 }  // namespace mc

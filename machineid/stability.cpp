@@ -52,8 +52,7 @@ std::string Join(const std::vector<std::string>& items) {
 std::string Verdict(const StabilityReport& report) {
   const std::string which = "the " + report.used.name + " identifier";
   if (!report.shortfall.machine.empty()) {
-    return "no machine code is made here: the machine is not visible: " +
-           report.shortfall.machine;
+    return "no machine code is made here: the machine is not visible: " + report.shortfall.machine;
   }
   if (!report.shortfall.rights.empty()) {
     return "no machine code is made here: rights missing: " + report.shortfall.rights;

@@ -21,7 +21,8 @@ UnitSerialReply ReadUnitSerialPage(const std::uint8_t* page, std::size_t size) {
 
 SourceReading UnitSerialReading(const UnitSerialReply& reply) {
   if (reply.pageCode != kUnitSerialNumberPage) {
-    return Answered(reply.serial, "reply for another page (0x" + HexDigits(reply.pageCode, 2) + ")");
+    return Answered(reply.serial,
+                    "reply for another page (0x" + HexDigits(reply.pageCode, 2) + ")");
   }
   return Answered(reply.serial, "page length 0");
 }

@@ -21,8 +21,12 @@ inline constexpr std::uint8_t kUnitSerialNumberPage = 0x80;
 inline constexpr std::size_t kUnitSerialAllocationLength = 192;
 // INQUIRY for the unit serial number page, allocation length 192.
 inline constexpr std::array<std::uint8_t, 6> kUnitSerialInquiryCdb = {
-    kScsiInquiry, kInquiryEvpd, kUnitSerialNumberPage, 0x00,
-    static_cast<std::uint8_t>(kUnitSerialAllocationLength), 0x00};
+    kScsiInquiry,
+    kInquiryEvpd,
+    kUnitSerialNumberPage,
+    0x00,
+    static_cast<std::uint8_t>(kUnitSerialAllocationLength),
+    0x00};
 // How long the drive has to answer.
 inline constexpr std::uint32_t kUnitSerialTimeoutSeconds = 2;
 // The page's 4-byte head leaves this much of the 192 bytes for the serial.

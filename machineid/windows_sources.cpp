@@ -25,8 +25,8 @@ class WatchedDevice final : public DeviceSeam {
     if (handle == kInvalidHandle) failure = Describe("the drive did not open");
     return handle;
   }
-  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
-                 void* out, std::uint32_t outSize, std::uint32_t& returned) override {
+  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize, std::uint32_t& returned) override {
     const bool answered = inner_.IoControl(device, code, in, inSize, out, outSize, returned);
     if (!answered) failure = Describe("request refused");
     return answered;
@@ -86,8 +86,7 @@ std::string FamilyReason(std::uint32_t family) {
 
 }  // namespace
 
-WindowsMachineIdSources::WindowsMachineIdSources(PlatformSeams& platform,
-                                                 const CnIpUnit& cnIpUnit,
+WindowsMachineIdSources::WindowsMachineIdSources(PlatformSeams& platform, const CnIpUnit& cnIpUnit,
                                                  std::uint32_t platformFamily)
     : platform_(platform), cnIpUnit_(cnIpUnit), platformFamily_(platformFamily) {}
 
@@ -113,8 +112,7 @@ SourceReading WindowsMachineIdSources::ReadScsiUnitSerial(int driveIndex) {
     return Unanswered(SourceFailure::kRefused, "", FamilyReason(platformFamily_));
   }
   WatchedDevice device(platform_.device);
-  const UnitSerialReply reply =
-      ReadUnitSerialReply(device, static_cast<std::uint16_t>(driveIndex));
+  const UnitSerialReply reply = ReadUnitSerialReply(device, static_cast<std::uint16_t>(driveIndex));
   const SourceReading reading =
       reply.answered || !device.failure ? UnitSerialReading(reply) : *device.failure;
   Note(reading);
@@ -134,7 +132,8 @@ SourceReading WindowsMachineIdSources::ReadAdapterAddress() {
     return Unanswered(SourceFailure::kRefused, "", modules.notLoaded.front() + " did not load");
   }
   if (!modules.notFound.empty()) {
-    return Unanswered(SourceFailure::kRefused, "", "no " + modules.notFound.front() + " entry point");
+    return Unanswered(SourceFailure::kRefused, "",
+                      "no " + modules.notFound.front() + " entry point");
   }
   if (!uuids.statuses.empty() && uuids.statuses.back() != kRpcSOk) {
     const std::int32_t status = uuids.statuses.back();

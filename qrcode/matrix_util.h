@@ -41,7 +41,7 @@ struct TCellPosition {
 
 class TMatrixUtil {
  public:
-  static constexpr std::int32_t kFormatInfoGenerator = 0x537;   // x^10+x^8+x^5+x^4+x^2+x+1
+  static constexpr std::int32_t kFormatInfoGenerator = 0x537;  // x^10+x^8+x^5+x^4+x^2+x+1
   static constexpr std::int32_t kFormatInfoMask = 0x5412;
   static constexpr std::int32_t kVersionInfoGenerator = 0x1F25;  // x^12+x^11+x^10+x^9+x^8+x^5+x^2+1
 
@@ -53,8 +53,8 @@ class TMatrixUtil {
 
   // Everything but the codeword bits, leaving the encoding region unset:
   // the steps of LayOutSymbol before PlaceDataBits.
-  void LayOutAllButData(const TErrorCorrectionLevel& level, std::int32_t version,
-                        std::int32_t mask, TByteMatrix& matrix);
+  void LayOutAllButData(const TErrorCorrectionLevel& level, std::int32_t version, std::int32_t mask,
+                        TByteMatrix& matrix);
 
   // The steps, in the order LayOutSymbol takes them.
   void MarkAllUnset(TByteMatrix& matrix);

@@ -63,8 +63,8 @@ std::int32_t TEncoder::FinderLikePenalty(const TByteMatrix& matrix) {
 }
 
 std::int32_t TEncoder::BalancePenalty(const TByteMatrix& matrix) {
-  return ScoreMatrix(matrix,
-                     [](const auto& rules, const auto& lines) { return rules.BalancePoints(lines); });
+  return ScoreMatrix(
+      matrix, [](const auto& rules, const auto& lines) { return rules.BalancePoints(lines); });
 }
 
 std::int32_t TEncoder::MaskPenalty(const TByteMatrix& matrix) {

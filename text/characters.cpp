@@ -110,10 +110,12 @@ std::string CharacterName(char32_t codePoint) {
     return "FULLWIDTH DIGIT " + std::string(kDigitNames[codePoint - 0xFF10]);
   }
   if (codePoint >= 0xFF21 && codePoint <= 0xFF3A) {
-    return "FULLWIDTH LATIN CAPITAL LETTER " + std::string(1, static_cast<char>('A' + codePoint - 0xFF21));
+    return "FULLWIDTH LATIN CAPITAL LETTER " +
+           std::string(1, static_cast<char>('A' + codePoint - 0xFF21));
   }
   if (codePoint >= 0xFF41 && codePoint <= 0xFF5A) {
-    return "FULLWIDTH LATIN SMALL LETTER " + std::string(1, static_cast<char>('A' + codePoint - 0xFF41));
+    return "FULLWIDTH LATIN SMALL LETTER " +
+           std::string(1, static_cast<char>('A' + codePoint - 0xFF41));
   }
   return {};
 }

@@ -29,9 +29,9 @@ std::size_t FirstUnpairedSurrogate(std::u16string_view utf16) {
 }
 
 TextConversionError InvalidUtf8Byte(unsigned char byte, std::size_t offset) {
-  return TextConversionError("invalid UTF-8 byte 0x" + HexDigits(byte, 2) + " at offset " +
-                                 std::to_string(offset),
-                             "", 0, offset);
+  return TextConversionError(
+      "invalid UTF-8 byte 0x" + HexDigits(byte, 2) + " at offset " + std::to_string(offset), "", 0,
+      offset);
 }
 
 TextConversionError UnrepresentableCharacter(const std::string& character, char32_t codePoint,

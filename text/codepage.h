@@ -22,7 +22,9 @@ class TextConversionError : public std::runtime_error {
   // (empty for undecodable input); `offset` its byte offset in the input.
   TextConversionError(const std::string& what, std::string character, char32_t codePoint,
                       std::size_t offset)
-      : std::runtime_error(what), character_(std::move(character)), codePoint_(codePoint),
+      : std::runtime_error(what),
+        character_(std::move(character)),
+        codePoint_(codePoint),
         offset_(offset) {}
 
   const std::string& character() const { return character_; }

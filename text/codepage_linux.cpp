@@ -38,8 +38,8 @@ constexpr const char* kAnsiCharset = "CP936";
     }
     offset += length;
   }
-  throw TextConversionError("the text cannot be converted to code page " + AnsiCodePageName(),
-                            "", 0, 0);
+  throw TextConversionError("the text cannot be converted to code page " + AnsiCodePageName(), "",
+                            0, 0);
 }
 
 [[noreturn]] void ThrowAnsiFailure(std::string_view ansi, std::size_t offset) {

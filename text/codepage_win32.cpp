@@ -35,8 +35,9 @@ bool FromWide(UINT codePage, std::wstring_view wide, std::string& bytes) {
   BOOL usedDefault = FALSE;
   const bool exact = codePage != CP_UTF8;
   const DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : WC_ERR_INVALID_CHARS;
-  const int length = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, exact ? &usedDefault : nullptr);
+  const int length =
+      WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                          nullptr, exact ? &usedDefault : nullptr);
   if (length <= 0 || usedDefault) return false;
   bytes.resize(static_cast<std::size_t>(length));
   WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(),

@@ -11,7 +11,8 @@ std::string HexDigits(std::uint64_t value, int digits, HexCase letters) {
     text += alphabet[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  if (static_cast<int>(text.size()) < digits) text.append(static_cast<std::size_t>(digits) - text.size(), '0');
+  if (static_cast<int>(text.size()) < digits)
+    text.append(static_cast<std::size_t>(digits) - text.size(), '0');
   std::reverse(text.begin(), text.end());
   return text;
 }

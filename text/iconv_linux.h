@@ -18,8 +18,8 @@ class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw ConverterUnavailable(std::string("iconv cannot convert ") + from + " to " + to +
-                                 ": " + std::strerror(errno));
+      throw ConverterUnavailable(std::string("iconv cannot convert ") + from + " to " + to + ": " +
+                                 std::strerror(errno));
     }
   }
   ~Iconv() { iconv_close(cd_); }

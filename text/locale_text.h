@@ -36,8 +36,7 @@ class LocaleCharset {
   // as it is, so that the name check refuses it as no UTF-8 (such a byte
   // never starts a UTF-8 character where it stands); a UTF-8 byte order
   // mark at `startOfText` is kept as one.
-  std::size_t ToUtf8(std::string_view input, bool atEnd, bool startOfText,
-                     std::string& utf8) const;
+  std::size_t ToUtf8(std::string_view input, bool atEnd, bool startOfText, std::string& utf8) const;
   // Whether the set holds every character of `utf8`.
   bool Shows(std::string_view utf8) const;
   // Converts UTF-8 `input` to the set, appending to `local`; returns how

@@ -17,8 +17,7 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The sets whose text is UTF-8 as it stands: the C locale's ASCII included.
-constexpr const char* kUnconvertedSets[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII",
-                                            "US-ASCII"};
+constexpr const char* kUnconvertedSets[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII", "US-ASCII"};
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -79,8 +78,7 @@ std::size_t LocaleCharset::ToUtf8(std::string_view input, bool atEnd, bool start
   return offset;
 }
 
-std::size_t LocaleCharset::FromUtf8(std::string_view input, bool atEnd,
-                                    std::string& local) const {
+std::size_t LocaleCharset::FromUtf8(std::string_view input, bool atEnd, std::string& local) const {
   if (!Converts()) {
     local.append(input);
     return input.size();

@@ -113,7 +113,9 @@ class StandardStreams::Input : public std::streambuf {
 };
 
 StandardStreams::StandardStreams(std::string_view program, StreamExitCodes codes)
-    : program_(program), codes_(codes), closedAtStart_(HoldStandardDescriptors()),
+    : program_(program),
+      codes_(codes),
+      closedAtStart_(HoldStandardDescriptors()),
       charset_(LocaleCharset::FromEnvironment()) {
   outBuffer_ = std::make_unique<Output>(stdout, &charset_);
   errBuffer_ = std::make_unique<Output>(stderr, &charset_);
@@ -162,8 +164,8 @@ int StandardStreams::Finish(int exitCode) {
   return exitCode;
 }
 
-int ReportOutOfResources(std::string_view program, std::string_view detail,
-                         std::string_view cause, int code) {
+int ReportOutOfResources(std::string_view program, std::string_view detail, std::string_view cause,
+                         int code) {
   std::fwrite(program.data(), 1, program.size(), stderr);
   std::fputs(": ", stderr);
   std::fwrite(detail.data(), 1, detail.size(), stderr);

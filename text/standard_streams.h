@@ -72,7 +72,7 @@ class StandardStreams {
 // main()'s last word when memory ran out or the converter could not be
 // had: "program: detail[: cause]" on standard error, as UTF-8 (converting
 // is what may have failed) and without allocating; returns `code`.
-int ReportOutOfResources(std::string_view program, std::string_view detail,
-                         std::string_view cause, int code);
+int ReportOutOfResources(std::string_view program, std::string_view detail, std::string_view cause,
+                         int code);
 
 }  // namespace mc

@@ -16,5 +16,4 @@ constexpr bool ColoursWanted(const char* noColor, const char* term) {
 // standard error is a terminal that takes them, and ColoursWanted.
 bool StandardErrorTakesColours();
 
-
 }  // namespace mc

@@ -10,5 +10,4 @@ bool StandardErrorTakesColours() {
   return isatty(STDERR_FILENO) != 0 && ColoursWanted(std::getenv("NO_COLOR"), std::getenv("TERM"));
 }
 
-
 }  // namespace mc

@@ -101,7 +101,8 @@ struct Arguments {
 constexpr int kMostReadings = 10000;
 
 bool ParseReadings(const std::string& text, int& readings) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   readings = std::stoi(text);
@@ -136,14 +137,15 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       if (!count.empty() || arg.back() == '=') {
         if (!ParseReadings(count, parsed.readings)) {
           return "读取次数应为 2 到 " + std::to_string(kMostReadings) +
-                 " / the number of readings must be 2 to " + std::to_string(kMostReadings) +
-                 ": " + ShowableArgument(count);
+                 " / the number of readings must be 2 to " + std::to_string(kMostReadings) + ": " +
+                 ShowableArgument(count);
         }
       }
     } else if (arg == "--qr") {
       parsed.qr = true;
     } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
-      if (i + 1 >= args.size()) return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
+      if (i + 1 >= args.size())
+        return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
       const std::string& value = args[++i];
       if (arg != "--name" && arg != "-n" && value.empty()) {
         return "选项 " + arg + " 需要一个文件名 / option " + arg + " needs a file name";
@@ -220,8 +222,8 @@ int ReportPictures(const std::vector<PictureResult>& results, std::ostream& err)
   if (!failed) return kExitSuccess;
   for (const PictureResult& result : results) {
     if (result.error.empty()) {
-      err << "machinecode: 二维码图片已写入 / QR picture written: "
-          << ShowableArgument(result.path) << "\n";
+      err << "machinecode: 二维码图片已写入 / QR picture written: " << ShowableArgument(result.path)
+          << "\n";
     } else {
       err << "machinecode: 二维码图片未能写入 / QR picture not written: "
           << ShowableArgument(result.error) << "\n";
@@ -234,9 +236,9 @@ int ReportPictures(const std::vector<PictureResult>& results, std::ostream& err)
 // name again after a refusal of the name. The exit code where it makes no
 // code; else nullopt, with the code and the result panel printed and the
 // QR code shown where asked.
-std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCode,
-                             std::istream& in, std::ostream& out, std::ostream& err,
-                             const MachineAccess& machine, QrCodeShown& shown) {
+std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCode, std::istream& in,
+                             std::ostream& out, std::ostream& err, const MachineAccess& machine,
+                             QrCodeShown& shown) {
   TerminalToolkit toolkit(in, err, {.assumeYes = parsed.yes, .qrCode = qrCode});
   Tfrm_getuserinfo form(toolkit, machine.sources);
   form.FormCreate();
@@ -276,9 +278,7 @@ std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCod
 
 MachineAccess SystemMachineAccess() {
   return {SystemMachineIdSources(),
-          [](bool special) {
-            return ExplainMachineId(SystemMachineIdSources(), special);
-          },
+          [](bool special) { return ExplainMachineId(SystemMachineIdSources(), special); },
           [](bool special, int readings) {
             return CheckStability(SystemMachineIdSources(), SystemProcessors(), special, readings);
           }};
@@ -310,15 +310,13 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
       case LineEnd::TooLong:
         // Whatever the line holds (NUL bytes from /dev/zero too): what
         // follows its first bytes was never read.
-        err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit
-            << " 个字节，名字最多 " << kMaximumNameBytes
+        err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit << " 个字节，名字最多 "
+            << kMaximumNameBytes
             << " 个字节 / --name -: the first line of standard input is longer than "
-            << kNameLineLimit << " bytes; a name takes at most "
-            << kMaximumNameBytes << " bytes in code page 936\n";
+            << kNameLineLimit << " bytes; a name takes at most " << kMaximumNameBytes
+            << " bytes in code page 936\n";
         return kExitNameTooLong;
-      case LineEnd::Line:
-        parsed.name = line;
-        break;
+      case LineEnd::Line: parsed.name = line; break;
     }
   }
   if (parsed.version) {

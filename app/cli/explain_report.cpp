@@ -40,7 +40,8 @@ void PrintReport(const Json& report, std::ostream& out) {
     first = false;
     if (member.is_array() && !member.empty() && member.front().is_object()) {
       out << "[";
-      for (std::size_t i = 0; i < member.size(); ++i) out << (i ? ",\n    " : "\n    ") << OneLine(member[i]);
+      for (std::size_t i = 0; i < member.size(); ++i)
+        out << (i ? ",\n    " : "\n    ") << OneLine(member[i]);
       out << "\n  ]";
     } else if (member.is_array() && member.empty() && key == "sources") {
       out << "[\n  ]";
@@ -175,7 +176,8 @@ void PrintStability(const StabilityReport& report, std::ostream& out) {
     }
     if (source.Moves() && !source.touches.empty()) {
       std::string touched;
-      for (const std::string& name : source.touches) touched += (touched.empty() ? "" : " and ") + name;
+      for (const std::string& name : source.touches)
+        touched += (touched.empty() ? "" : " and ") + name;
       out << "     touches the " << touched << " identifier\n";
     }
   }

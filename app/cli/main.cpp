@@ -23,8 +23,7 @@
 
 namespace {
 
-constexpr mc::StreamExitCodes kStreamExitCodes = {mc::kExitOutputFailed,
-                                                  mc::kExitOutOfResources};
+constexpr mc::StreamExitCodes kStreamExitCodes = {mc::kExitOutputFailed, mc::kExitOutOfResources};
 
 // --json asks for UTF-8 on standard output whatever the locale; the values
 // of the options that take one are no option.
@@ -77,8 +76,8 @@ int main(int argc, char** argv) {
     return mc::ReportOutOfResources("machinecode", "内存不足 / out of memory", "",
                                     mc::kExitOutOfResources);
   } catch (const mc::ConverterUnavailable& e) {
-    return mc::ReportOutOfResources(
-        "machinecode", "无法使用代码页转换 / the code page converter cannot be used", e.what(),
-        mc::kExitOutOfResources);
+    return mc::ReportOutOfResources("machinecode",
+                                    "无法使用代码页转换 / the code page converter cannot be used",
+                                    e.what(), mc::kExitOutOfResources);
   }
 }

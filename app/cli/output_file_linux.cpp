@@ -79,8 +79,10 @@ int WriteAll(int fd, std::string_view bytes) {
 // written through the descriptor itself: opening them anew would truncate a
 // log file that standard error appends to, and fails for a socket.
 std::optional<int> DescriptorNamed(const std::string& path) {
-  static constexpr std::array<std::pair<std::string_view, int>, 3> kStandardNames = {{
-      {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}}};
+  static constexpr std::array<std::pair<std::string_view, int>, 3> kStandardNames = {
+      {{"/dev/stdin", STDIN_FILENO},
+       {"/dev/stdout", STDOUT_FILENO},
+       {"/dev/stderr", STDERR_FILENO}}};
   for (const auto& [name, fd] : kStandardNames) {
     if (path == name) return fd;
   }
@@ -142,8 +144,7 @@ std::string OpenFailure(const std::string& path, int error, bool throughLink) {
                                  "for links in shared folders, fs.protected_symlinks)");
       }
       [[fallthrough]];
-    default:
-      return SystemFailure(path, error);
+    default: return SystemFailure(path, error);
   }
 }
 
@@ -211,11 +212,12 @@ Attempt WriteBeside(const std::string& path, const struct stat* old, std::string
   }
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temporary =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".machinecode-XXXXXX";
+  std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                          ".machinecode-XXXXXX";
   // O_EXCL with a random name: no link or file planted there is opened.
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return {Failure(path, "no file can be made in " + folder + ": " + std::strerror(errno))};
+  if (fd < 0)
+    return {Failure(path, "no file can be made in " + folder + ": " + std::strerror(errno))};
   struct stat made {};
   fstat(fd, &made);
   auto fail = [&](int error) {

@@ -89,7 +89,8 @@ Attempt WriteIntoDevice(const std::string& path, const std::wstring& file, std::
 
 // A symbolic link or other reparse point: the system follows it, with its
 // own checks, and what it leads to is written in place.
-Attempt WriteThroughLink(const std::string& path, const std::wstring& file, std::string_view bytes) {
+Attempt WriteThroughLink(const std::string& path, const std::wstring& file,
+                         std::string_view bytes) {
   Handle reached(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!reached.valid()) return {SystemFailure(path, GetLastError())};
@@ -184,9 +185,9 @@ std::string WriteFileSafely(const std::string& path, std::string_view bytes) {
   for (int look = 0; look < 4; ++look) {
     // No access asked, the link itself: what is there, without opening a
     // device for writing or a pipe's instance for reading.
-    Handle probe(CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle probe(CreateFileW(
+        file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     Attempt attempt;
     if (!probe.valid()) {
       const DWORD error = GetLastError();

@@ -51,13 +51,16 @@ std::string TerminalPicture(const TModuleImage& image, QrTerminal terminal) {
 
 std::string SvgPicture(const TModuleImage& image) {
   const std::string side = std::to_string(image.Width);
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                    side + " " + side + "\" width=\"" + std::to_string(8 * image.Width) +
-                    "\" height=\"" + std::to_string(8 * image.Height) +
-                    "\" shape-rendering=\"crispEdges\">\n"
-                    "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#ffffff\"/>\n"
-                    "<path fill=\"#000000\" d=\"";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+      side + " " + side + "\" width=\"" + std::to_string(8 * image.Width) + "\" height=\"" +
+      std::to_string(8 * image.Height) +
+      "\" shape-rendering=\"crispEdges\">\n"
+      "<rect width=\"" +
+      side + "\" height=\"" + side +
+      "\" fill=\"#ffffff\"/>\n"
+      "<path fill=\"#000000\" d=\"";
   // One rectangle for each run of dark modules in a row.
   for (int row = 0; row < image.Height; ++row) {
     for (int column = 0; column < image.Width;) {

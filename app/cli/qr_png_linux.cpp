@@ -44,8 +44,9 @@ bool WritePngRows(PngBytes& sink, int side, std::vector<png_bytep>& rows, char* 
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::snprintf(error, errorSize, sink.outOfMemory ? "out of memory for the PNG"
-                                                     : "libpng could not make the picture");
+    std::snprintf(
+        error, errorSize,
+        sink.outOfMemory ? "out of memory for the PNG" : "libpng could not make the picture");
     return false;
   }
   png_set_write_fn(png, &sink, AppendPngBytes, FlushNothing);

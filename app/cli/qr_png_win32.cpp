@@ -49,7 +49,8 @@ std::string EncodeGreyPng(int side, const std::vector<std::uint8_t>& pixels, std
       error = "the Windows Imaging Component could not start";
     } else if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
                FAILED(encoder->Initialize(memory.get(), WICBitmapEncoderNoCache)) ||
-               FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+               FAILED(encoder->CreateNewFrame(&frame, nullptr)) ||
+               FAILED(frame->Initialize(nullptr)) ||
                FAILED(frame->SetSize(static_cast<UINT>(side), static_cast<UINT>(side))) ||
                FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat8bppGray ||
                FAILED(frame->WritePixels(static_cast<UINT>(side), static_cast<UINT>(side),
@@ -62,7 +63,8 @@ std::string EncodeGreyPng(int side, const std::vector<std::uint8_t>& pixels, std
     } else if (const void* start = GlobalLock(bytes); start == nullptr) {
       error = "the PNG could not be read back from memory";
     } else {
-      png.assign(static_cast<const char*>(start), static_cast<std::size_t>(written.cbSize.QuadPart));
+      png.assign(static_cast<const char*>(start),
+                 static_cast<std::size_t>(written.cbSize.QuadPart));
       GlobalUnlock(bytes);
     }
   }

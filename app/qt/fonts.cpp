@@ -53,7 +53,8 @@ std::optional<std::string> ChineseFamily() {
   if (!match) return std::nullopt;
   FcLangSet* languages = nullptr;
   if (FcPatternGetLangSet(match.get(), FC_LANG, 0, &languages) != FcResultMatch ||
-      FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("zh-cn")) == FcLangDifferentLang) {
+      FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("zh-cn")) ==
+          FcLangDifferentLang) {
     return std::nullopt;
   }
   return FamilyOf(match.get());

@@ -169,7 +169,8 @@ void MainWindow::CreateControls() {
       case Colour::Default: break;
     }
     // Edit1 sits on the panel's button face.
-    if (layout.control == Control::Edit1) palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    if (layout.control == Control::Edit1)
+      palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     widget->setPalette(palette);
     if (const std::string_view hint = HintOf(layout); !hint.empty()) widget->setToolTip(Text(hint));
     if (layout.kind == Kind::Label || layout.kind == Kind::Edit) widget->installEventFilter(this);
@@ -191,9 +192,9 @@ void MainWindow::FitLabelToCaption(Control label) {
   // to the extent of its text in its font, line breaks included.
   auto* widget = static_cast<QLabel*>(controls_.at(label));
   const ControlLayout& layout = LayoutOf(label);
-  const QRect extent = QFontMetrics(widget->font())
-                           .boundingRect(QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::TextExpandTabs,
-                                         widget->text());
+  const QRect extent =
+      QFontMetrics(widget->font())
+          .boundingRect(QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::TextExpandTabs, widget->text());
   widget->resize(std::max(layout.width, extent.width()), std::max(layout.height, extent.height()));
 }
 
@@ -338,8 +339,8 @@ void MainWindow::ShowRefusal(std::string_view caption, std::string_view text) {
 }
 
 void MainWindow::ShowInformation(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, Text(texts::kApplicationTitle), Text(text),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, Text(texts::kApplicationTitle), Text(text), QMessageBox::Ok,
+                  this);
   const KeyboardKeeper keeper(*this);
   box.exec();
 }

@@ -34,7 +34,8 @@ bool IsPushButton(HWND control) {
   wchar_t className[16] = {};
   GetClassNameW(control, className, 16);
   const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
-  return lstrcmpiW(className, L"BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+  return lstrcmpiW(className, L"BUTTON") == 0 &&
+         (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
 }  // namespace
@@ -73,20 +74,21 @@ bool MainWindow::Create() {
 
   // The application window: titled, visible for the task bar but of no
   // size, so nothing of it shows. The dialog it owns has no button there.
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  application_ = CreateWindowExW(0, kApplicationClass, Wide(texts::kApplicationTitle).c_str(),
-                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                                 screenWidth / 2, screenHeight / 2, 0, 0, nullptr, nullptr, instance_,
-                                 this);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN),
+            screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  application_ =
+      CreateWindowExW(0, kApplicationClass, Wide(texts::kApplicationTitle).c_str(),
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                      screenWidth / 2, screenHeight / 2, 0, 0, nullptr, nullptr, instance_, this);
   if (application_ == nullptr) return false;
 
   // Single fixed border, system menu and minimise only.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT frame{0, 0, kDialogClientWidth, kDialogClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  window_ = CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), style, CW_USEDEFAULT,
-                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                            application_, nullptr, instance_, this);
+  window_ = CreateWindowExW(0, kWindowClass, Wide(texts::kMainCaption).c_str(), style,
+                            CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                            frame.bottom - frame.top, application_, nullptr, instance_, this);
   if (window_ == nullptr) return false;
   CreateControls();
   form_.FormCreate();
@@ -153,13 +155,15 @@ void MainWindow::CreateControls() {
     }
     // Panel1 shows at start, Panel2 is hidden; the rest follow their panel.
     if (layout.control != Control::Panel2) style |= WS_VISIBLE;
-    HWND control = CreateWindowExW(exStyle, className, Wide(CaptionOf(layout.control)).c_str(), style, layout.left,
-                                   layout.top, layout.width, layout.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
-                                   instance_, nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, Wide(CaptionOf(layout.control)).c_str(), style,
+                        layout.left, layout.top, layout.width, layout.height, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
+                        instance_, nullptr);
     controls_[layout.control] = control;
     SendMessageW(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_), FALSE);
+                 reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_),
+                 FALSE);
     if (layout.kind == Kind::Label) FitLabelToCaption(layout.control);
     if (layout.kind == Kind::Edit) {
       SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -199,7 +203,8 @@ void MainWindow::FitLabelToCaption(Control label) {
   SelectObject(dc, previous);
   ReleaseDC(control, dc);
   SetWindowPos(control, nullptr, 0, 0, std::max<int>(layout.width, extent.right),
-               std::max<int>(layout.height, extent.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+               std::max<int>(layout.height, extent.bottom),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::FitToVisiblePanels() {
@@ -284,8 +289,7 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND window, UINT message, WPARAM w, LPAR
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-      return SendMessageW(GetParent(window), message, w, l);
+    case WM_CTLCOLORBTN: return SendMessageW(GetParent(window), message, w, l);
   }
   return DefWindowProcW(window, message, w, l);
 }
@@ -304,16 +308,13 @@ LRESULT CALLBACK MainWindow::EditDoubleClickProc(HWND window, UINT message, WPAR
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(w), HIWORD(w));
-      return 0;
+    case WM_COMMAND: OnCommand(LOWORD(w), HIWORD(w)); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-      return reinterpret_cast<LRESULT>(OnColour(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l)));
-    case DM_GETDEFID:
-      return DefaultButton();
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(formFont_);
+      return reinterpret_cast<LRESULT>(
+          OnColour(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l)));
+    case DM_GETDEFID: return DefaultButton();
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(formFont_);
     case WM_ACTIVATE:
       if (LOWORD(w) == WA_INACTIVE) {
         HWND focus = GetFocus();
@@ -331,9 +332,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
-    case WM_CLOSE:
-      DestroyWindow(window_);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window_); return 0;
     case WM_DESTROY:
       window_ = nullptr;
       PostQuitMessage(0);
@@ -440,7 +439,8 @@ bool MainWindow::SetClipboardText(std::string_view text) {
     if (attempt > 0) Sleep(kClipboardRetryPauseMs);
     opened = OpenClipboard(window_) != FALSE;
   }
-  const bool set = opened && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  const bool set =
+      opened && EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
   if (opened) CloseClipboard();
   // The clipboard owns the memory only once it took it.
   if (!set) GlobalFree(memory);

@@ -33,9 +33,7 @@ class MainWindow : public DialogToolkit {
   HWND ApplicationHandle() const { return application_; }
   HWND ControlHandle(Control control) const { return controls_.at(control); }
   // The QR code windows opened so far; each lives until the program ends.
-  const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const {
-    return qrCodeWindows_;
-  }
+  const std::vector<std::unique_ptr<QRCodeWindow>>& QRCodeWindows() const { return qrCodeWindows_; }
   // Runs the message loop until the window closes.
   int Run();
   // What the loop does first with each message: Tab, and Enter for the

@@ -37,7 +37,9 @@ void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC paintBoxPro
 
 QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
                            std::function<std::string()> readMachineCode)
-    : instance_(instance), application_(application), mainForm_(mainForm),
+    : instance_(instance),
+      application_(application),
+      mainForm_(mainForm),
       form_(std::move(readMachineCode)) {
   RegisterClasses(instance_, WindowProc, PaintBoxProc);
   // Dialog border, system menu and minimise; client 534 x 303.
@@ -50,11 +52,13 @@ QRCodeWindow::QRCodeWindow(HINSTANCE instance, HWND application, HWND mainForm,
   GetWindowRect(mainForm_, &ownerBounds);
   const int left = ownerBounds.left + (ownerBounds.right - ownerBounds.left - width) / 2;
   const int top = ownerBounds.top + (ownerBounds.bottom - ownerBounds.top - height) / 2;
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, Wide(texts::kQRCodeCaption).c_str(),
-                            style, left, top, width, height, application_, nullptr, instance_, this);
-  paintBox_ = CreateWindowExW(0, kPaintBoxClass, L"", WS_CHILD | WS_VISIBLE, Tfrm_QRCode::kPaintBoxLeft,
-                              Tfrm_QRCode::kPaintBoxTop, Tfrm_QRCode::kPaintBoxSide,
-                              Tfrm_QRCode::kPaintBoxSide, window_, nullptr, instance_, this);
+  window_ =
+      CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, Wide(texts::kQRCodeCaption).c_str(), style,
+                      left, top, width, height, application_, nullptr, instance_, this);
+  paintBox_ =
+      CreateWindowExW(0, kPaintBoxClass, L"", WS_CHILD | WS_VISIBLE, Tfrm_QRCode::kPaintBoxLeft,
+                      Tfrm_QRCode::kPaintBoxTop, Tfrm_QRCode::kPaintBoxSide,
+                      Tfrm_QRCode::kPaintBoxSide, window_, nullptr, instance_, this);
   form_.FormCreate();
   InvalidateRect(paintBox_, nullptr, TRUE);
 }

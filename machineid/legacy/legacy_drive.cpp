@@ -49,7 +49,9 @@ std::string ReadLegacyDriveSerial(PortSeam& ports) {
   return IdentifyText(identify.serialNumber, kLegacySerialLength);
 }
 
-DriveIdentity ReadLegacyDriveIdentity(PortSeam& ports) { return {ReadLegacyDriveSerial(ports), ""}; }
+DriveIdentity ReadLegacyDriveIdentity(PortSeam& ports) {
+  return {ReadLegacyDriveSerial(ports), ""};
+}
 
 Windows9xMachineIdSources::Windows9xMachineIdSources(PlatformSeams& platform, PortSeam& ports,
                                                      const CnIpUnit& cnIpUnit)

@@ -40,7 +40,8 @@ SourceReading FromErrno(int error, const std::string& node, const char* request)
     return Unanswered(SourceFailure::kNoRights,
                       std::string("no rights to ") + node + " for " + request + " (run as root)");
   }
-  return Unanswered(SourceFailure::kRefused, node + " refused " + request + ": " + std::strerror(error));
+  return Unanswered(SourceFailure::kRefused,
+                    node + " refused " + request + ": " + std::strerror(error));
 }
 
 // A field of a controller's identify data as the kernel shows it: padded
@@ -98,15 +99,17 @@ DriveReading NvmeIdentity(const DiskAccess& access, const PhysicalDisk& disk) {
   const std::optional<std::string> serial = ReadLine(block + "/device/serial");
   const std::optional<std::string> model = ReadLine(block + "/device/model");
   if (!serial && !model) {
-    return DriveUnanswered(Unanswered(SourceFailure::kRefused, disk.name + " shows no serial or model"));
+    return DriveUnanswered(
+        Unanswered(SourceFailure::kRefused, disk.name + " shows no serial or model"));
   }
   return DriveTextsReading({ControllerText(serial.value_or(""), kNvmeSerialLength),
                             ControllerText(model.value_or(""), kNvmeModelLength)});
 }
 
 DriveReading NoIdentity(const DiskAccess&, const PhysicalDisk& disk) {
-  return DriveUnanswered(Unanswered(
-      SourceFailure::kRefused, std::string("a ") + DiskKindName(disk.kind) + " disk has no ATA identify data"));
+  return DriveUnanswered(
+      Unanswered(SourceFailure::kRefused,
+                 std::string("a ") + DiskKindName(disk.kind) + " disk has no ATA identify data"));
 }
 
 SourceReading ScsiUnitSerial(const DiskAccess& access, const PhysicalDisk& disk) {
@@ -127,8 +130,8 @@ SourceReading VirtioSerial(const DiskAccess& access, const PhysicalDisk& disk) {
 }
 
 SourceReading NoUnitSerial(const DiskAccess&, const PhysicalDisk& disk) {
-  return Unanswered(SourceFailure::kRefused,
-                    std::string("a ") + DiskKindName(disk.kind) + " disk answers no unit serial page");
+  return Unanswered(SourceFailure::kRefused, std::string("a ") + DiskKindName(disk.kind) +
+                                                 " disk answers no unit serial page");
 }
 
 using IdentityQuery = DriveReading (*)(const DiskAccess&, const PhysicalDisk&);
@@ -160,7 +163,8 @@ const DiskKindQueries& QueriesOf(DiskKind kind) {
 AtaIdentifyDevice AtaOrderFromKernelIdentity(const std::vector<std::uint8_t>& identity) {
   std::uint8_t bytes[kIdentifySize] = {};
   std::memcpy(bytes, identity.data(), std::min(identity.size(), sizeof bytes));
-  for (const TextField field : kKernelRewrittenFields) SwapBytePairs(bytes + field.offset, field.length);
+  for (const TextField field : kKernelRewrittenFields)
+    SwapBytePairs(bytes + field.offset, field.length);
   AtaIdentifyDevice identify;
   std::memcpy(&identify, bytes, sizeof identify);
   return identify;
@@ -207,7 +211,7 @@ SourceReading LinuxDisks::ReadUnitSerial(const PhysicalDisk& disk) {
 }
 
 std::optional<AtaIdentifyDevice> LinuxDisks::AtaIdentify(const PhysicalDisk& disk,
-                                                          SourceReading& whyNot) {
+                                                         SourceReading& whyNot) {
   return AtaIdentifyData({roots_, raw_}, disk, whyNot);
 }
 

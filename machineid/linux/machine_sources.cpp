@@ -36,9 +36,10 @@ SourceReading LinuxMachineIdSources::ReadAdapterAddress() {
   const std::vector<NetworkAdapter> adapters = ListPhysicalAdapters(roots_, permanentAddress_);
   if (!adapters.empty()) return Answered(AdapterAddressText(adapters.front().address), "");
   // Worded as on Windows, where the RPC runtime's status says the same.
-  return Unanswered(SourceFailure::kNoDevice,
-                    "no network adapter backed by a device in " + roots_.sys + "/class/net",
-                    "UUID status 1824 on the first call (RPC_S_UUID_LOCAL_ONLY: no network adapter)");
+  return Unanswered(
+      SourceFailure::kNoDevice,
+      "no network adapter backed by a device in " + roots_.sys + "/class/net",
+      "UUID status 1824 on the first call (RPC_S_UUID_LOCAL_ONLY: no network adapter)");
 }
 
 SourceReading LinuxMachineIdSources::ReadFirstProcessorId() {

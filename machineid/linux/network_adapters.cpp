@@ -22,11 +22,12 @@ using namespace linux_fs;
 constexpr long long kArphrdEther = 1;
 constexpr long long kAddrAssignPermanent = 0;
 constexpr std::array<std::string_view, 17> kVirtualPrefixes = {
-    "veth", "docker", "br-", "virbr", "vnet", "tap", "tun", "wg", "ifb",
-    "dummy", "vmnet", "vboxnet", "zt", "tailscale", "utun", "bond", "team"};
+    "veth",  "docker", "br-",     "virbr", "vnet",      "tap",  "tun",  "wg",  "ifb",
+    "dummy", "vmnet",  "vboxnet", "zt",    "tailscale", "utun", "bond", "team"};
 
 bool IsUsable(const HardwareAddress& address) {
-  const bool zero = std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
+  const bool zero =
+      std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
   const bool multicast = (address[0] & 0x01) != 0;
   return !zero && !multicast;
 }
@@ -74,7 +75,8 @@ std::vector<NetworkAdapter> ListPhysicalAdapters(const Roots& roots,
     const std::string dir = roots.sys + "/class/net/" + name;
     if (IsVirtual(roots, name) || ReadNumber(dir + "/type").value_or(-1) != kArphrdEther) continue;
 
-    std::optional<HardwareAddress> address = permanentAddress ? permanentAddress(name) : std::nullopt;
+    std::optional<HardwareAddress> address =
+        permanentAddress ? permanentAddress(name) : std::nullopt;
     if (!address || !IsUsable(*address)) {
       address.reset();
       if (ReadNumber(dir + "/addr_assign_type").value_or(-1) == kAddrAssignPermanent) {

@@ -263,8 +263,8 @@ std::string Unescape(std::string_view field) {
   std::string text;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const std::string_view rest = field.substr(i + 1, 3);
-    const bool octal = field[i] == '\\' && rest.size() == 3 &&
-                       std::all_of(rest.begin(), rest.end(), IsOctalDigit);
+    const bool octal =
+        field[i] == '\\' && rest.size() == 3 && std::all_of(rest.begin(), rest.end(), IsOctalDigit);
     if (!octal) {
       text += field[i];
       continue;
@@ -306,8 +306,8 @@ std::vector<PhysicalDisk> ListPhysicalDisks(const Roots& roots,
   std::vector<PhysicalDisk> disks;
   for (const std::string& name : ListDirectory(roots.sys + "/block")) {
     if (!Counts(roots, name)) continue;
-    disks.push_back({name, KindOf(roots, name),
-                     ResolvePath(BlockDir(roots, name) + "/device").value_or("")});
+    disks.push_back(
+        {name, KindOf(roots, name), ResolvePath(BlockDir(roots, name) + "/device").value_or("")});
   }
   std::sort(disks.begin(), disks.end(), [](const PhysicalDisk& a, const PhysicalDisk& b) {
     return std::tuple(BusOrderKey(a.devicePath), a.devicePath, a.name) <
@@ -337,7 +337,8 @@ std::optional<std::string> RootFileSystemDevice(const Roots& roots) {
 }
 
 std::optional<std::string> RootDeviceFromMountTable(const Roots& roots) {
-  const std::optional<std::string> mountinfo = ReadFile(roots.proc + "/self/mountinfo", kMountTableBytes);
+  const std::optional<std::string> mountinfo =
+      ReadFile(roots.proc + "/self/mountinfo", kMountTableBytes);
   if (!mountinfo) return std::nullopt;
   const std::optional<std::string> source = RootMountSource(*mountinfo);
   if (!source) return std::nullopt;

@@ -33,7 +33,7 @@ namespace mc {
 enum class DiskKind { kAta, kScsi, kNvme, kVirtio, kOther };
 
 struct PhysicalDisk {
-  std::string name;        // as in /sys/block, e.g. "sda"
+  std::string name;  // as in /sys/block, e.g. "sda"
   DiskKind kind;
   std::string devicePath;  // the resolved device link, the disk's bus place
 };

@@ -53,8 +53,8 @@ class Win32DeviceSeam final : public DeviceSeam {
     return reinterpret_cast<Handle>(handle);
   }
 
-  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
-                 void* out, std::uint32_t outSize, std::uint32_t& bytesReturned) override {
+  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize, std::uint32_t& bytesReturned) override {
     failure_ = DeviceFailure::kNone;
     bytesReturned = 0;
     const auto handle = reinterpret_cast<HANDLE>(device);
@@ -101,7 +101,8 @@ class Win32DeviceSeam final : public DeviceSeam {
     native.header.SenseInfoOffset = offsetof(decltype(native), sense);
     std::memcpy(native.header.Cdb, request.Cdb, sizeof request.Cdb);
     DWORD returned = 0;
-    const DWORD nativeOut = static_cast<DWORD>(offsetof(decltype(native), data) + request.DataTransferLength);
+    const DWORD nativeOut =
+        static_cast<DWORD>(offsetof(decltype(native), data) + request.DataTransferLength);
     if (!DeviceIoControl(handle, IOCTL_SCSI_PASS_THROUGH, &native, sizeof(SCSI_PASS_THROUGH),
                          &native, nativeOut, &returned, nullptr)) {
       Note(GetLastError(), "SCSI pass-through");

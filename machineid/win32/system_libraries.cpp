@@ -46,6 +46,8 @@ HMODULE LoadSystemLibrary(const char* name, LibrarySearch how) {
   return LoadLibraryA(path.c_str());
 }
 
-HMODULE LoadSystemLibrary(const char* name) { return LoadSystemLibrary(name, SystemLibrarySearch()); }
+HMODULE LoadSystemLibrary(const char* name) {
+  return LoadSystemLibrary(name, SystemLibrarySearch());
+}
 
 }  // namespace mc::win32

@@ -11,8 +11,7 @@ TEST(GreyPixels, EachModuleBecomesASquareAndRowsArePaddedWithWhite) {
   TModuleImage image;
   image.Width = 3;
   image.Height = 2;
-  image.Black = {1, 0, 1,
-                 0, 1, 0};
+  image.Black = {1, 0, 1, 0, 1, 0};
   const std::vector<std::uint8_t> scaled = GreyPixels(image, 2, 4);
   ASSERT_EQ(GreyRowBytes(image, 2, 4), 8u);
   ASSERT_EQ(scaled.size(), 8u * 4);

@@ -29,7 +29,7 @@ struct CliRun {
 };
 
 CliRun RunCliOn(const MachineAccess& machine, const std::vector<std::string>& args,
-               bool terminal = false, const std::string& input = "") {
+                bool terminal = false, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
   const int exitCode = RunMachineCodeCli(args, in, out, err, terminal, machine);
@@ -37,7 +37,7 @@ CliRun RunCliOn(const MachineAccess& machine, const std::vector<std::string>& ar
 }
 
 CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::string& input = "",
-             const std::string& rightsShortfall = "") {
+              const std::string& rightsShortfall = "") {
   testing::FakeSources sources;
   sources.rightsShortfall = rightsShortfall;
   sources.serial = "XY12345678AB";
@@ -209,7 +209,11 @@ StabilityReport CannedStability(bool special, int readings, std::vector<std::str
   r.readings = readings;
   r.processors = ProcessorSet::FromList("0-1").value();
   r.sources = {{"U", "unit serial", {{"overlayblk", readings}}, "", "", {"primary"}},
-               {"P", "processor", {{"000306A9", readings - 1}, {"010306A9", 1}}, "", "EBX changed",
+               {"P",
+                "processor",
+                {{"000306A9", readings - 1}, {"010306A9", 1}},
+                "",
+                "EBX changed",
                 {"secondary"}}};
   r.primary = {"primary", {{"overlayblk", readings}}, {}};
   r.secondary = {"secondary", {{"36A9_", readings - 1}, {"136A9_", 1}}, {"P"}};
@@ -228,7 +232,10 @@ TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExit
   const auto run = [&](const std::vector<std::string>& args) { return RunCliOn(machine, args); };
   const CliRun stable = run({"--check-stability"});
   EXPECT_EQ(stable.exitCode, kExitSuccess);
-  EXPECT_THAT(stable.out, HasSubstr("20 readings, the first where the program runs, the others on processors 0-1 in turn"));
+  EXPECT_THAT(
+      stable.out,
+      HasSubstr(
+          "20 readings, the first where the program runs, the others on processors 0-1 in turn"));
   EXPECT_THAT(stable.out, HasSubstr("MOVES (EBX changed): 2 values in 20 readings"));
   EXPECT_THAT(stable.out, HasSubstr("touches the secondary identifier"));
   EXPECT_THAT(stable.out, HasSubstr("   * secondary: 2 values"));
@@ -299,7 +306,8 @@ TEST(CommandLine, AsksAtTheTerminalOnStandardErrorAndAsksAgainAfterAShortName) {
   const std::size_t second = run.err.find(kNamePrompt, first + 1);
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(run.err.find(" [y/N] ", run.err.find(" [y/N] ") + 1), std::string::npos);
-  EXPECT_THAT(run.err.substr(first, second - first), ::testing::EndsWith("\n> 用户名不能少于5个字符！\n"));
+  EXPECT_THAT(run.err.substr(first, second - first),
+              ::testing::EndsWith("\n> 用户名不能少于5个字符！\n"));
   // Then the result panel.
   EXPECT_THAT(run.err, HasSubstr("请复制下列内容发送到：" + std::string(ContactEmailAddress)));
   EXPECT_THAT(run.err, HasSubstr(texts::Label4Caption()));
@@ -308,8 +316,7 @@ TEST(CommandLine, AsksAtTheTerminalOnStandardErrorAndAsksAgainAfterAShortName) {
 }
 
 TEST(CommandLine, AtTheTerminalNoStopsAndTheEndOfInputHasItsOwnExitCode) {
-  const std::string ended =
-      "standard input ended before the question was answered (Ctrl+D)";
+  const std::string ended = "standard input ended before the question was answered (Ctrl+D)";
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -349,12 +356,11 @@ TEST(CommandLine, TheConfirmationTakesYesInItsUsualFormsAndSaysWhatElseMeansNo) 
     std::string answer;
     bool yes;
   } cases[] = {
-      {"y", true},          {"Y", true},           {"  y  ", true},      {"\ty\r", true},
-      {"yes", true},        {"YES", true},         {"Yes", true},        {" yEs ", true},
-      {"是", true},         {"\u3000是\u3000", true}, {"ｙ", true},         {"Ｙ", true},
-      {"ｙｅｓ", true},     {"ＹＥＳ", true},       {"n", false},         {"no", false},
-      {"", false},          {"yess", false},       {"y y", false},       {"是的", false},
-      {"\xFF", false},      {"ye", false},
+      {"y", true},     {"Y", true},   {"  y  ", true},  {"\ty\r", true},  {"yes", true},
+      {"YES", true},   {"Yes", true}, {" yEs ", true},  {"是", true},     {"\u3000是\u3000", true},
+      {"ｙ", true},    {"Ｙ", true},  {"ｙｅｓ", true}, {"ＹＥＳ", true}, {"n", false},
+      {"no", false},   {"", false},   {"yess", false},  {"y y", false},   {"是的", false},
+      {"\xFF", false}, {"ye", false},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli({"--name", "abcde"}, true, c.answer + "\n");
@@ -408,8 +414,8 @@ TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
     const MachineAccess machine{sources, nullptr, nullptr};
     std::istringstream in;
     std::ostringstream out, err;
-    ASSERT_EQ(RunMachineCodeCli({"--yes", "--name", "abcde", "--qr"}, in, out, err, false,
-                                machine, {.colours = colours}),
+    ASSERT_EQ(RunMachineCodeCli({"--yes", "--name", "abcde", "--qr"}, in, out, err, false, machine,
+                                {.colours = colours}),
               kExitSuccess);
     EXPECT_EQ(out.str(), MachineCodeFor("12345678ABDISK ", "abcde") + "\n");
     EXPECT_THAT(err.str(), HasSubstr("█"));
@@ -422,7 +428,13 @@ TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
 MachineIdExplanation CannedExplanation(bool special) {
   MachineIdExplanation e;
   e.sources = {{"S", "drive serial", "", "no rights: no rights to /dev/sda", {}, ""},
-               {"U", "unit serial", "\xFF" "ABC", "", {}, ""},
+               {"U",
+                "unit serial",
+                "\xFF"
+                "ABC",
+                "",
+                {},
+                ""},
                {"P", "processor", "000306A9", "", std::string("000306A8"), "EAX changed"}};
   e.primaryRule = "unit serial number (U)";
   e.primary = "ABCDEFGHIJ";
@@ -437,8 +449,9 @@ TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
   testing::FakeSources sources;
   std::istringstream in;
   std::ostringstream out, err;
-  const MachineAccess machine{sources, CannedExplanation,
-                              [](bool, int) -> StabilityReport { throw std::logic_error("not asked"); }};
+  const MachineAccess machine{sources, CannedExplanation, [](bool, int) -> StabilityReport {
+                                throw std::logic_error("not asked");
+                              }};
   ASSERT_EQ(RunMachineCodeCli({"--explain"}, in, out, err, false, machine), kExitSuccess);
   EXPECT_THAT(out.str(), HasSubstr("empty: no rights: no rights to /dev/sda"));
   EXPECT_THAT(out.str(), HasSubstr("\"\\xFFABC\""));
@@ -448,7 +461,8 @@ TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
   EXPECT_TRUE(sources.calls.empty());
 
   std::ostringstream json;
-  ASSERT_EQ(RunMachineCodeCli({"--json", "--special"}, in, json, err, false, machine), kExitSuccess);
+  ASSERT_EQ(RunMachineCodeCli({"--json", "--special"}, in, json, err, false, machine),
+            kExitSuccess);
   EXPECT_THAT(json.str(), HasSubstr("\"identifier_used\": \"secondary\""));
   EXPECT_THAT(json.str(), HasSubstr("\"identifier\": \"36A9_\""));
   EXPECT_THAT(json.str(), HasSubstr("\"second_reading\": \"000306A8\""));

@@ -11,13 +11,14 @@ namespace {
 
 // A console that hands out its typed text in the given reads.
 ConsoleInputBuffer::Reader Console(std::vector<std::wstring> reads) {
-  return [reads, next = std::size_t{0}](wchar_t* units, std::size_t capacity) mutable -> std::size_t {
-    if (next == reads.size()) return 0;
-    const std::wstring& read = reads[next++];
-    const std::size_t count = std::min(capacity, read.size());
-    read.copy(units, count);
-    return count;
-  };
+  return
+      [reads, next = std::size_t{0}](wchar_t* units, std::size_t capacity) mutable -> std::size_t {
+        if (next == reads.size()) return 0;
+        const std::wstring& read = reads[next++];
+        const std::size_t count = std::min(capacity, read.size());
+        read.copy(units, count);
+        return count;
+      };
 }
 
 std::vector<std::string> Lines(std::vector<std::wstring> reads) {
@@ -35,11 +36,16 @@ TEST(ConsoleInput, TypedChineseArrivesAsUtf8LineByLine) {
 
 TEST(ConsoleInput, ACharacterSplitAcrossTwoReadsStaysWhole) {
   // U+20BB7 𠮷 is a surrogate pair; the console may end a read between its halves.
-  EXPECT_EQ(Lines({L"a\xD842", L"\xDFB7" L"b\r\n"}), (std::vector<std::string>{"a\xF0\xA0\xAE\xB7" "b\r"}));
+  EXPECT_EQ(Lines({L"a\xD842",
+                   L"\xDFB7"
+                   L"b\r\n"}),
+            (std::vector<std::string>{"a\xF0\xA0\xAE\xB7"
+                                      "b\r"}));
 }
 
 TEST(ConsoleInput, CtrlZOrTheEndOfInputEndsIt) {
-  EXPECT_EQ(Lines({L"abc\r\n", L"\x1A\r\n", L"never read\r\n"}), (std::vector<std::string>{"abc\r"}));
+  EXPECT_EQ(Lines({L"abc\r\n", L"\x1A\r\n", L"never read\r\n"}),
+            (std::vector<std::string>{"abc\r"}));
   EXPECT_TRUE(Lines({}).empty());
 }
 

@@ -29,8 +29,8 @@ void PrintTo(const OkOutcome& outcome, std::ostream* os) {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeSources;
+using ::testing::IsEmpty;
 using testing::RecordingToolkit;
 
 const std::string kConfirm =
@@ -89,9 +89,9 @@ TEST(Dialog, NamesNeedFiveBytesAfterTrimming) {
     std::string name;
     bool accepted;
   } cases[] = {
-      {"abcd", false},       {"abcde", true},    {"  abcd  ", false}, {"\tabcd\r\n", false},
-      {"张三科", true},      {"张三", false},    {" 张三 ", false},    {"张三a", true},
-      {"ab cd", true},  // an inner space counts
+      {"abcd", false},       {"abcde", true},  {"  abcd  ", false},
+      {"\tabcd\r\n", false}, {"张三科", true}, {"张三", false},
+      {" 张三 ", false},     {"张三a", true},  {"ab cd", true},  // an inner space counts
   };
   for (const Case& c : cases) {
     RecordingToolkit toolkit;
@@ -114,12 +114,20 @@ TEST(Dialog, ChoosesBetweenPrimaryAndSecondaryIdentifier) {
   } cases[] = {
       {"primary", "WD-WCC4N1234567", "WDC WD10EZEX-08WN4A0", false, kDrivePrimary, {"drive0"}},
       // The primary is asked first even when the box is checked.
-      {"check box", "WD-WCC4N1234567", "WDC WD10EZEX-08WN4A0", true, kSecondary,
+      {"check box",
+       "WD-WCC4N1234567",
+       "WDC WD10EZEX-08WN4A0",
+       true,
+       kSecondary,
        {"drive0", "processor", "adapter"}},
       {"short primary", "AB12", "", false, kSecondary, {"drive0", "processor", "adapter"}},
       // Trailing space kept: 15 characters, 14 after trimming.
       {"primary with a space", "XY12345678AB", "DISK 500GB", false, "12345678ABDISK ", {"drive0"}},
-      {"no drive, no unit serial: fallback of 15", "", "", false, "0A1B2C3D4E5F06A",
+      {"no drive, no unit serial: fallback of 15",
+       "",
+       "",
+       false,
+       "0A1B2C3D4E5F06A",
        {"drive0", "unit0", "adapter", "processor"}},
   };
   for (const Case& c : cases) {
@@ -187,7 +195,9 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
       {"abc\tdef", 4, "U+0009 CHARACTER TABULATION"},
       {"张三\x7F科技", 3, "U+007F DELETE"},
       {"  张三科\x1B技 ", 4, "U+001B ESCAPE"},
-      {"abc\x01" "def", 4, "U+0001"},
+      {"abc\x01"
+       "def",
+       4, "U+0001"},
   };
   for (const Case& c : cases) {
     RecordingToolkit dialog;
@@ -221,8 +231,7 @@ TEST(Dialog, ANameMadeOnlyOfCharactersThatShowNothingIsTooShort) {
       {"joiners", "\u200C\u200D\u2060\u200C\u200D", "U+200C ZERO WIDTH NON-JOINER"},
       {"no-break spaces", "\u00A0\u00A0\u00A0\u00A0\u00A0", "U+00A0 NO-BREAK SPACE"},
       {"a byte order mark within", "  \uFEFF\uFEFF\uFEFF", "U+FEFF ZERO WIDTH NO-BREAK SPACE"},
-      {"mixed with ASCII spaces", "\u2003 \u2028 \u2029 \u202F \u205F \u1680",
-       "U+2003 EM SPACE"},
+      {"mixed with ASCII spaces", "\u2003 \u2028 \u2029 \u202F \u205F \u1680", "U+2003 EM SPACE"},
       {"ASCII spaces alone", "      ", ""},
   };
   for (const Case& c : cases) {
@@ -231,8 +240,8 @@ TEST(Dialog, ANameMadeOnlyOfCharactersThatShowNothingIsTooShort) {
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
     EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::NameTooShort)) << c.what;
-    const std::string box = c.named.empty() ? std::string(texts::kNameTooShort)
-                                            : texts::NameShowsNothing(c.named);
+    const std::string box =
+        c.named.empty() ? std::string(texts::kNameTooShort) : texts::NameShowsNothing(c.named);
     EXPECT_THAT(toolkit.events,
                 ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" + box))
         << c.what;
@@ -253,11 +262,11 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
       {"byte order mark", "\uFEFFabcde", OkOutcome::CodeMade(), "abcde"},
       {"byte order mark and spaces", "\uFEFF  张三科技 ", OkOutcome::CodeMade(), "张三科技"},
       {"ideographic spaces inside", "张\u3000三\u3000", OkOutcome::CodeMade(), "张\u3000三\u3000"},
-      {"a zero width space inside", "张三\u200B科技", OkOutcome::Refused(RefusalKind::NameNotEncodable),
+      {"a zero width space inside", "张三\u200B科技",
+       OkOutcome::Refused(RefusalKind::NameNotEncodable),
        texts::NameNotEncodable("", "U+200B ZERO WIDTH SPACE", "936")},
       {"a byte order mark with only spaces after it", "\uFEFF   ",
-       OkOutcome::Refused(RefusalKind::NameTooShort),
-       std::string(texts::kNameTooShort)},
+       OkOutcome::Refused(RefusalKind::NameTooShort), std::string(texts::kNameTooShort)},
   };
   for (const Case& c : cases) {
     RecordingToolkit toolkit;
@@ -270,9 +279,9 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
                 kDrivePrimary + "#*" + Utf8ToAnsi(c.scrambledName))
           << c.what;
     } else {
-      EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, "refusal:" +
-                                                            std::string(texts::kPromptCaption) +
-                                                            ":" + c.scrambledName))
+      EXPECT_THAT(toolkit.events,
+                  ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                                            c.scrambledName))
           << c.what;
     }
   }
@@ -322,9 +331,9 @@ TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
   sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
   EXPECT_EQ(PressOk("abcde"), OkOutcome::Refused(RefusalKind::RightsMissing));
   ASSERT_EQ(toolkit.events.size(), 2u);
-  EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
-                                   texts::RightsMissing(
-                                       "no rights to /dev/sda for ATA IDENTIFY (run as root)"));
+  EXPECT_EQ(toolkit.events[1],
+            "refusal:" + std::string(texts::kPromptCaption) + ":" +
+                texts::RightsMissing("no rights to /dev/sda for ATA IDENTIFY (run as root)"));
   EXPECT_EQ(toolkit.texts[Control::edt], "");
   EXPECT_EQ(toolkit.clipboard, "");
   EXPECT_THAT(toolkit.visible, ElementsAre(Control::Panel1));
@@ -371,8 +380,8 @@ TEST_F(DialogTest, AMachineOutOfSightMakesNoCode) {
 // made without it would differ from the code made elsewhere.
 TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
   const std::string why = "it may run on processors 1 only";
-  const std::string refusal = "refusal:" + std::string(texts::kPromptCaption) + ":" +
-                              texts::ProcessorOutOfReach(why);
+  const std::string refusal =
+      "refusal:" + std::string(texts::kPromptCaption) + ":" + texts::ProcessorOutOfReach(why);
   struct Case {
     const char* what;
     std::string serial, unitSerial, adapter;
@@ -425,8 +434,8 @@ TEST_F(DialogTest, CopyHandlersCopyTheirSettingWholeAndSaySo) {
   form.Label1DblClick();
   EXPECT_THAT(toolkit.events,
               ElementsAre("clipboard:hJ2YkB", "info:机器码已复制到剪贴板",
-                          "clipboard:" + std::string(ContactEmailAddress), "info:邮箱号已复制到剪贴板",
-                          "clipboard:" + std::string(ContactQQNumber),
+                          "clipboard:" + std::string(ContactEmailAddress),
+                          "info:邮箱号已复制到剪贴板", "clipboard:" + std::string(ContactQQNumber),
                           "info:QQ号码已复制到剪贴板，验证" + std::string(ContactVerifyWord),
                           "clipboard:" + std::string(ContactMessengerAccount),
                           "info:微信/旺旺 号码已复制到剪贴板"));
@@ -453,11 +462,17 @@ TEST_F(DialogTest, AClipboardThatCannotBeSetIsSaidNotCopied) {
     std::vector<std::string> told;  // what the box must hold
   } cases[] = {
       {"edt", &Tfrm_getuserinfo::edtDblClick, code, {"机器码未能复制到剪贴板"}},
-      {"Label4", &Tfrm_getuserinfo::Label4DblClick, std::string(ContactQQNumber),
+      {"Label4",
+       &Tfrm_getuserinfo::Label4DblClick,
+       std::string(ContactQQNumber),
        {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
-      {"Label5", &Tfrm_getuserinfo::Label5DblClick, std::string(ContactMessengerAccount),
+      {"Label5",
+       &Tfrm_getuserinfo::Label5DblClick,
+       std::string(ContactMessengerAccount),
        {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
-      {"Edit1", &Tfrm_getuserinfo::Edit1DblClick, std::string(ContactEmailAddress),
+      {"Edit1",
+       &Tfrm_getuserinfo::Edit1DblClick,
+       std::string(ContactEmailAddress),
        {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
   };
   for (const Case& c : cases) {

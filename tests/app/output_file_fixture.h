@@ -29,7 +29,8 @@ class OutputFileTest : public ::testing::Test {
   std::string At(const std::string& name) const { return (folder_ / name).string(); }
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder_)) {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(folder_)) {
       names.insert(entry.path().filename().string());
     }
     return names;

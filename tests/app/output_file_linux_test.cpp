@@ -75,7 +75,7 @@ TEST_F(OutputFileTest, ALinkPlantedAtTheOldPartNameIsNeverFollowed) {
 // ENOSPC would) leaves the old file whole and no temporary file behind.
 TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
   Put(At("code.png"), "old");
-  rlimit before {};
+  rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   rlimit small = before;
   small.rlim_cur = 4096;
@@ -186,7 +186,8 @@ TEST_F(OutputFileTest, StandardOutputIsKnownByEachOfItsNames) {
 
 // Rights are no obstacle to root: only for another user.
 TEST_F(OutputFileTest, AFolderWithoutWriteRightsIsNamedAndKeepsItsFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder (tests/hostile tries a read-only mount)";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes in any folder (tests/hostile tries a read-only mount)";
   Put(At("code.png"), "old");
   ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
   const std::string error = WriteFileSafely(At("code.png"), "new");

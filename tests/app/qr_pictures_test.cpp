@@ -24,14 +24,16 @@ Grid GridOf(const std::u16string& text) {
 }
 
 TEST(HalfBlockPicture, TwoRowsALineReadBackToTheGrid) {
-  const std::string picture = HalfBlockPicture(MachineCodeModuleImage("C4e6RBdOotDD6tp2z+twEQWZmgP"), true);
+  const std::string picture =
+      HalfBlockPicture(MachineCodeModuleImage("C4e6RBdOotDD6tp2z+twEQWZmgP"), true);
   Grid read;
   std::size_t at = 0;
   while (at < picture.size()) {
     const std::size_t end = picture.find('\n', at);
     std::string line = picture.substr(at, end - at);
     at = end + 1;
-    ASSERT_EQ(line.rfind("\x1b[30;107m", 0), 0u);  // black on white, whatever the terminal's colours
+    ASSERT_EQ(line.rfind("\x1b[30;107m", 0),
+              0u);  // black on white, whatever the terminal's colours
     line = line.substr(9, line.size() - 9 - 4);
     std::vector<bool> top, bottom;
     for (std::size_t i = 0; i < line.size();) {

@@ -73,12 +73,12 @@ const std::string kLong = Code("36A92187BAE3BEBB_0A1B2C3D4E5F", kLongName);
 TEST(MachineCodeDecode, WhiteSpaceAroundAndInsideACodeIsIgnored) {
   const std::string half = kCode.substr(0, kCode.size() / 2), rest = kCode.substr(kCode.size() / 2);
   for (const std::string& received : {
-           kCode + "\r",                          // pasted with the line's carriage return
-           "  " + kCode + " \t",                  // spaces around
-           half + "\r\n" + rest,                  // a line wrapped by a mail program
-           half + "\n  " + rest + "\n",           // wrapped and indented
-           "\xE3\x80\x80" + kCode + "\xC2\xA0",   // an ideographic and a no-break space
-           "\xEF\xBB\xBF" + kCode + "\n",         // a byte order mark, as Notepad saves a file
+           kCode + "\r",                         // pasted with the line's carriage return
+           "  " + kCode + " \t",                 // spaces around
+           half + "\r\n" + rest,                 // a line wrapped by a mail program
+           half + "\n  " + rest + "\n",          // wrapped and indented
+           "\xE3\x80\x80" + kCode + "\xC2\xA0",  // an ideographic and a no-break space
+           "\xEF\xBB\xBF" + kCode + "\n",        // a byte order mark, as Notepad saves a file
        }) {
     const DecoderRun run = Decode({received});
     EXPECT_EQ(run.exitCode, kDecoderSuccess) << run.err;
@@ -89,11 +89,12 @@ TEST(MachineCodeDecode, WhiteSpaceAroundAndInsideACodeIsIgnored) {
 TEST(MachineCodeDecode, CodesComeFromStandardInputWhenNoneIsGivenOrWithADash) {
   // As a file saved by Notepad: a byte order mark first, CR LF line ends.
   const std::string input = "\xEF\xBB\xBF" + kCode + "\r\n\n   \n" + kOther + "\n";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               std::vector<std::string>{"-"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
     const DecoderRun run = Decode(args, input);
     EXPECT_EQ(run.exitCode, kDecoderSuccess) << run.err;
-    EXPECT_EQ(run.out, kDecoded + "\ncode: " + kOther + "\nidentifier: _02FC00000001\nname: 张三科技\n");
+    EXPECT_EQ(run.out,
+              kDecoded + "\ncode: " + kOther + "\nidentifier: _02FC00000001\nname: 张三科技\n");
   }
   const DecoderRun json = Decode({"--json", "-"}, input);
   const Json parsed = Json::parse(json.out);
@@ -167,8 +168,8 @@ TEST(MachineCodeDecode, ACodeCutShortIsRefusedOrFlaggedWhereTheDamageShows) {
       {"half a character left", Code("overlayblk", "张三科技").substr(0, 20), kDecoderDamaged,
        "half a character"},
       // 24 characters: 18 bytes, the name "Hello ".
-      {"a space left at the end", Code("overlayblk", "Hello World").substr(0, 24),
-       kDecoderDamaged, "ends with a space"},
+      {"a space left at the end", Code("overlayblk", "Hello World").substr(0, 24), kDecoderDamaged,
+       "ends with a space"},
       // 20 characters: 15 bytes, the name "abc".
       {"fewer than 5 bytes left", Code("overlayblk", "abcdef").substr(0, 20), kDecoderDamaged,
        "fewer than 5 bytes"},
@@ -186,7 +187,8 @@ TEST(MachineCodeDecode, ACodeCutShortIsRefusedOrFlaggedWhereTheDamageShows) {
       EXPECT_THAT(run.err, HasSubstr(c.damage)) << c.what;
       if (args.size() == 2) {
         const Json parsed = Json::parse(run.out);
-        EXPECT_TRUE(parsed[0].contains(c.exitCode == kDecoderDamaged ? "damage" : "error")) << c.what;
+        EXPECT_TRUE(parsed[0].contains(c.exitCode == kDecoderDamaged ? "damage" : "error"))
+            << c.what;
       }
     }
   }
@@ -224,7 +226,11 @@ TEST(MachineCodeDecode, AStrayCharacterIsNamedAndNeverReachesTheTerminal) {
   } cases[] = {
       {kCode + "\"", "'\"' at position " + std::to_string(kCode.size() + 1)},
       {kCode.substr(0, 5) + "\x1B[2J" + kCode.substr(5), "byte 0x1B at position 6"},
-      {kCode.substr(0, 5) + "\xC2\x9B" "2J" + kCode.substr(5), "byte 0xC2 at position 6"},
+      {kCode.substr(0, 5) +
+           "\xC2\x9B"
+           "2J" +
+           kCode.substr(5),
+       "byte 0xC2 at position 6"},
       {kCode + std::string((4 + 1 - kCode.size() % 4) % 4, 'A'), "leaves a single character"},
   };
   for (const Case& c : cases) {
@@ -242,11 +248,14 @@ TEST(MachineCodeDecode, AStrayCharacterIsNamedAndNeverReachesTheTerminal) {
 }
 
 TEST(MachineCodeDecode, JsonIsValidForEveryInputWithTheExactBytesBeside) {
-  const std::string invalidName = ScrambleAndEncode(std::string("overlayblk#*Exam\xFF\x80\x01ple"), MachineCodeKey);
+  const std::string invalidName =
+      ScrambleAndEncode(std::string("overlayblk#*Exam\xFF\x80\x01ple"), MachineCodeKey);
   const std::vector<std::vector<std::string>> runs = {
       {"--json", kCode, kOther},
       {"--json", "--explain", kCode},
-      {"--json", "\xFF\xFE" "bad\x1B\"\\"},
+      {"--json",
+       "\xFF\xFE"
+       "bad\x1B\"\\"},
       {"--json", invalidName},
       {"--json", "--diff", kCode, "bad\xFF!"},
       {"--json", "--diff", kCode, kOther},
@@ -258,7 +267,10 @@ TEST(MachineCodeDecode, JsonIsValidForEveryInputWithTheExactBytesBeside) {
     Json parsed;
     ASSERT_NO_THROW(parsed = Json::parse(run.out)) << args.back() << ": " << run.out;
   }
-  const Json malformed = Json::parse(Decode({"--json", "\xFF\xFE" "bad"}).out);
+  const Json malformed = Json::parse(Decode({"--json",
+                                             "\xFF\xFE"
+                                             "bad"})
+                                         .out);
   EXPECT_EQ(malformed[0]["code"], "\\xFF\\xFEbad");
   EXPECT_EQ(malformed[0]["code_hex"], "fffe626164");
   EXPECT_TRUE(malformed[0].contains("error"));
@@ -269,8 +281,10 @@ TEST(MachineCodeDecode, JsonIsValidForEveryInputWithTheExactBytesBeside) {
 }
 
 TEST(MachineCodeDecode, ExplainsTheFormAndComparesTwoCodes) {
-  const std::string secondary = ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E5F#*Example Ltd", MachineCodeKey);
-  const std::string moved = ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E60#*Example Ltd", MachineCodeKey);
+  const std::string secondary =
+      ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E5F#*Example Ltd", MachineCodeKey);
+  const std::string moved =
+      ScrambleAndEncode("36A92187BAE3BEBB_0A1B2C3D4E60#*Example Ltd", MachineCodeKey);
   const DecoderRun explained = Decode({"--explain", secondary});
   EXPECT_EQ(explained.exitCode, kDecoderSuccess) << explained.err;
   EXPECT_THAT(explained.out, HasSubstr("name: Example Ltd\n"));
@@ -326,8 +340,14 @@ class FullBuffer : public std::streambuf {
 
 TEST(MachineCodeDecode, AFailedStandardOutputFailsTheRunInEveryMode) {
   const std::vector<std::vector<std::string>> modes = {
-      {kCode}, {"--json", kCode}, {"--explain", kCode}, {"--diff", kCode, kOther},
-      {"--diff", "--json", kCode, kOther}, {"--help"}, {"--version"}, {"-"},
+      {kCode},
+      {"--json", kCode},
+      {"--explain", kCode},
+      {"--diff", kCode, kOther},
+      {"--diff", "--json", kCode, kOther},
+      {"--help"},
+      {"--version"},
+      {"-"},
   };
   for (const std::vector<std::string>& args : modes) {
     FullBuffer full;

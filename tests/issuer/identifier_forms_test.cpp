@@ -15,8 +15,8 @@ namespace mc {
 namespace {
 
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
 using testing::FakeSources;
+using ::testing::HasSubstr;
 using testing::kAdapter;
 using testing::kProcessor;
 
@@ -26,7 +26,8 @@ std::vector<MachineIdRule> Forms(const std::string& identifier) {
   return forms;
 }
 
-const IdentifierReading* Reading(const std::vector<IdentifierReading>& readings, MachineIdRule rule) {
+const IdentifierReading* Reading(const std::vector<IdentifierReading>& readings,
+                                 MachineIdRule rule) {
   for (const IdentifierReading& reading : readings) {
     if (reading.rule == rule) return &reading;
   }
@@ -43,9 +44,9 @@ TEST(ReadIdentifier, EachIdentifierFitsTheFormsThatCouldHaveMadeIt) {
     std::string identifier;
     std::vector<MachineIdRule> forms;
   } cases[] = {
-      {"12345678ABSAMPL", {kDrive, kUnit}},             // serial tail and model head
-      {"1234DISK X", {kDrive}},                         // a space: no unit serial keeps one
-      {"12345678ABDISK ", {kDrive}},                    // the model cut just after a space
+      {"12345678ABSAMPL", {kDrive, kUnit}},  // serial tail and model head
+      {"1234DISK X", {kDrive}},              // a space: no unit serial keeps one
+      {"12345678ABDISK ", {kDrive}},         // the model cut just after a space
       {"SAMPLE DISK 500", {kDrive}},
       {"9876543210", {kDrive, kUnit, kFallback}},
       {"ABC0A1B2C3D4E5F", {kDrive, kUnit, kFallback}},  // unit serial start and the adapter
@@ -53,12 +54,12 @@ TEST(ReadIdentifier, EachIdentifierFitsTheFormsThatCouldHaveMadeIt) {
       {"A VERY LONG UNIT SERIAL", {}},                  // spaces, and longer than 15
       {"AVERYLONGUNITSERIALNUMBER", {kUnit}},
       {"36A92187BAE3BEBB_0A1B2C3D4E5F", {kUnit, kSecondary}},
-      {"36A92187BAE3BEBB_", {kUnit, kSecondary}},       // no adapter
+      {"36A92187BAE3BEBB_", {kUnit, kSecondary}},                 // no adapter
       {"_0A1B2C3D4E5F", {kDrive, kUnit, kFallback, kSecondary}},  // no CPUID: fits every form
-      {"_", {kSecondary}},                              // neither
-      {"ab", {}},                                       // too short for a primary
-      {" abcdef", {}},                                  // every primary is trimmed at its start
-      {"36A90F_0A1B2C3D4E5F", {kUnit}},                 // a 0 and an F: not the secondary
+      {"_", {kSecondary}},                                        // neither
+      {"ab", {}},                                                 // too short for a primary
+      {" abcdef", {}},                   // every primary is trimmed at its start
+      {"36A90F_0A1B2C3D4E5F", {kUnit}},  // a 0 and an F: not the secondary
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Forms(c.identifier), ElementsAreArray(c.forms)) << c.identifier;
@@ -77,27 +78,104 @@ TEST(ReadIdentifier, NamesTheRuleThatComposedTheIdentifierAndReadsBackItsPieces)
     MachineIdRule rule;
     Pieces pieces;
   } cases[] = {
-      {"the drive's serial tail and model head", "WD-WCC4N1234567", "WDC WD10EZEX", "", kAdapter,
-       kProcessor, false, kDrive, {{"S+M", "C4N1234567WDC W"}}},
-      {"the drive's, cut just after a space", "XY12345678AB", "DISK 500GB", "", "", "", false,
-       kDrive, {{"S+M", "12345678ABDISK "}}},
-      {"the unit serial, its spaces removed", "", "", " 98 76 54 32 10 ", kAdapter, kProcessor,
-       false, kUnit, {{"U", "9876543210"}}},
-      {"a unit serial longer than 15", "", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "", false, kUnit,
+      {"the drive's serial tail and model head",
+       "WD-WCC4N1234567",
+       "WDC WD10EZEX",
+       "",
+       kAdapter,
+       kProcessor,
+       false,
+       kDrive,
+       {{"S+M", "C4N1234567WDC W"}}},
+      {"the drive's, cut just after a space",
+       "XY12345678AB",
+       "DISK 500GB",
+       "",
+       "",
+       "",
+       false,
+       kDrive,
+       {{"S+M", "12345678ABDISK "}}},
+      {"the unit serial, its spaces removed",
+       "",
+       "",
+       " 98 76 54 32 10 ",
+       kAdapter,
+       kProcessor,
+       false,
+       kUnit,
+       {{"U", "9876543210"}}},
+      {"a unit serial longer than 15",
+       "",
+       "",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "",
+       "",
+       false,
+       kUnit,
        {{"U", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
-      {"the fallback: a short unit serial and the processor's pieces", "", "", "XY", "",
-       kProcessor, false, kFallback, {{"U", "XY"}, {"P", "06A90E3FF"}}},
-      {"the fallback cut at 15", "", "", "ABC", kAdapter, kProcessor, false, kFallback,
+      {"the fallback: a short unit serial and the processor's pieces",
+       "",
+       "",
+       "XY",
+       "",
+       kProcessor,
+       false,
+       kFallback,
+       {{"U", "XY"}, {"P", "06A90E3FF"}}},
+      {"the fallback cut at 15",
+       "",
+       "",
+       "ABC",
+       kAdapter,
+       kProcessor,
+       false,
+       kFallback,
        {{"U+A+P", "ABC0A1B2C3D4E5F"}}},
-      {"the fallback: the processor's pieces alone", "", "", "", "", kProcessor, false, kFallback,
+      {"the fallback: the processor's pieces alone",
+       "",
+       "",
+       "",
+       "",
+       kProcessor,
+       false,
+       kFallback,
        {{"U+A+P", "06A90E3FF"}}},
-      {"the secondary, by the check box", "WD-WCC4N1234567", "WDC WD10EZEX", "", kAdapter,
-       kProcessor, true, kSecondary, {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
-      {"the secondary, for a primary too short", "AB12", "", "", kAdapter, kProcessor, false,
-       kSecondary, {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
-      {"the secondary without an adapter", "", "", "", "", kProcessor, true, kSecondary,
+      {"the secondary, by the check box",
+       "WD-WCC4N1234567",
+       "WDC WD10EZEX",
+       "",
+       kAdapter,
+       kProcessor,
+       true,
+       kSecondary,
+       {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
+      {"the secondary, for a primary too short",
+       "AB12",
+       "",
+       "",
+       kAdapter,
+       kProcessor,
+       false,
+       kSecondary,
+       {{"P", "36A92187BAE3BEBB"}, {"A", "0A1B2C3D4E5F"}}},
+      {"the secondary without an adapter",
+       "",
+       "",
+       "",
+       "",
+       kProcessor,
+       true,
+       kSecondary,
        {{"P", "36A92187BAE3BEBB"}, {"A", ""}}},
-      {"the secondary of no source at all", "", "", "", "", "", false, kSecondary,
+      {"the secondary of no source at all",
+       "",
+       "",
+       "",
+       "",
+       "",
+       false,
+       kSecondary,
        {{"P", ""}, {"A", ""}}},
   };
   for (const Case& c : cases) {
@@ -112,8 +190,8 @@ TEST(ReadIdentifier, NamesTheRuleThatComposedTheIdentifierAndReadsBackItsPieces)
     const std::vector<IdentifierReading> readings = ReadIdentifier(chosen.Id());
     const IdentifierReading* reading = Reading(readings, chosen.Rule());
     if (reading == nullptr) {
-      ADD_FAILURE() << c.what << ": the decoder does not find the rule that made \""
-                    << chosen.Id() << "\"";
+      ADD_FAILURE() << c.what << ": the decoder does not find the rule that made \"" << chosen.Id()
+                    << "\"";
       continue;
     }
     Pieces pieces;
@@ -151,12 +229,14 @@ TEST(CompareIdentifiers, SaysWhatChangedInWordsAndWhereSeveralReadingsFitGivesEa
   // The adapter moved, the processor did not.
   const std::vector<std::string> adapter =
       CompareIdentifiers("36A92187BAE3BEBB_0A1B2C3D4E5F", "36A92187BAE3BEBB_0A1B2C3D4E60");
-  EXPECT_THAT(adapter, ::testing::Contains(HasSubstr(
-                           "the network adapter changed (0A1B2C3D4E5F to 0A1B2C3D4E60)")));
+  EXPECT_THAT(
+      adapter,
+      ::testing::Contains(HasSubstr("the network adapter changed (0A1B2C3D4E5F to 0A1B2C3D4E60)")));
   EXPECT_THAT(adapter, ::testing::Contains(HasSubstr("the processor is the same")));
   // One form each, the same: the finding alone.
-  EXPECT_THAT(CompareIdentifiers("1234DISK X", "5678DISK X"),
-              ElementsAreArray({"the drive's serial number or model changed: another drive is drive 0"}));
+  EXPECT_THAT(
+      CompareIdentifiers("1234DISK X", "5678DISK X"),
+      ElementsAreArray({"the drive's serial number or model changed: another drive is drive 0"}));
   // From a drive's identifier to the secondary: the form changed, and why it can.
   const std::vector<std::string> form = CompareIdentifiers("1234DISK X", "_0A1B2C3D4E5F");
   EXPECT_THAT(form, ::testing::Contains(HasSubstr("the identifier's form changed")));

@@ -66,13 +66,15 @@ std::string TemporaryPath(const std::string& name) {
 }
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<unsigned char> GreyPng(const Darkness& picture) {
   std::vector<unsigned char> grey(picture.ink.size());
-  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<unsigned char>(255 - picture.ink[i]);
+  for (std::size_t i = 0; i < grey.size(); ++i)
+    grey[i] = static_cast<unsigned char>(255 - picture.ink[i]);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);

@@ -15,7 +15,6 @@ static void check(int ok, const char* what) {
   }
 }
 
-
 /* A call that fails: its status, and the message it leaves, which must
  * hold `says` (the buffer whose status is returned, the reason). */
 static void check_failure(const char* what, mc_status got, mc_status status, const char* says) {
@@ -28,7 +27,8 @@ static void check_failure(const char* what, mc_status got, mc_status status, con
   snprintf(line, sizeof line, "%.100s: the message is %s", what, needed > 1 ? "there" : "empty");
   check(needed > 1 && needed <= sizeof message, line);
   check(mc_last_message(message, sizeof message, NULL) == MC_OK, "the message read");
-  snprintf(line, sizeof line, "%.100s: the message \"%.600s\" lacks \"%.100s\"", what, message, says);
+  snprintf(line, sizeof line, "%.100s: the message \"%.600s\" lacks \"%.100s\"", what, message,
+           says);
   check(strstr(message, says) != NULL, line);
   check(strlen(message) + 1 == needed, "the message as long as its size query said");
 }
@@ -53,27 +53,32 @@ int main(int argc, char** argv) {
   /* A buffer too small gets what fits, terminated. */
   {
     char small[5];
-    check(mc_machine_code(name, 0, small, sizeof small, &needed) == MC_BUFFER_TOO_SMALL, "a small buffer");
+    check(mc_machine_code(name, 0, small, sizeof small, &needed) == MC_BUFFER_TOO_SMALL,
+          "a small buffer");
     check(strlen(small) == 4 && strncmp(small, code, 4) == 0, "what fits, terminated");
   }
   /* Read back: the name as given, trimmed. */
   check(mc_decode(code, identifier, sizeof identifier, NULL, decoded_name, sizeof decoded_name,
-                  &name_needed) == MC_OK, "mc_decode");
+                  &name_needed) == MC_OK,
+        "mc_decode");
   check(strcmp(decoded_name, name) == 0, "the decoded name");
   check(mc_dialog_identifier(0, message, sizeof message, NULL) == MC_OK &&
-            strcmp(message, identifier) == 0, "the dialog's identifier is the code's");
+            strcmp(message, identifier) == 0,
+        "the dialog's identifier is the code's");
 
   /* The refusals, each with its own status and a message. */
   check(mc_machine_code("abcd", 0, code, sizeof code, NULL) == MC_NAME_TOO_SHORT, "a short name");
   check(mc_last_message(message, sizeof message, NULL) == MC_OK && strlen(message) > 0,
         "the refusal's message");
-  check(mc_machine_code("abcde\xF0\x9F\x98\x80", 0, code, sizeof code, NULL) == MC_NAME_NOT_ENCODABLE,
-        "a character code page 936 lacks");
+  check(
+      mc_machine_code("abcde\xF0\x9F\x98\x80", 0, code, sizeof code, NULL) == MC_NAME_NOT_ENCODABLE,
+      "a character code page 936 lacks");
   check(mc_machine_code("ab\ncde", 0, code, sizeof code, NULL) == MC_NAME_HAS_CONTROL_CHARACTER,
         "a line break inside");
   check(mc_machine_code(NULL, 0, code, sizeof code, NULL) == MC_INVALID_ARGUMENT, "a NULL name");
   check(mc_decode("not a code!", identifier, sizeof identifier, NULL, decoded_name,
-                  sizeof decoded_name, NULL) == MC_MALFORMED_CODE, "a malformed code");
+                  sizeof decoded_name, NULL) == MC_MALFORMED_CODE,
+        "a malformed code");
   check(mc_last_message(message, sizeof message, NULL) == MC_OK && strstr(message, "'!'") != NULL,
         "the malformed code's message names the character");
   check(strlen(mc_status_text(MC_RIGHTS_MISSING)) > 0, "mc_status_text");
@@ -94,14 +99,16 @@ int main(int argc, char** argv) {
                   MC_BUFFER_TOO_SMALL, "the identifier buffer holds 4 bytes");
     check_failure("a NULL dialog identifier buffer", mc_dialog_identifier(0, NULL, 8, NULL),
                   MC_INVALID_ARGUMENT, "the identifier buffer is NULL");
-    check_failure("a small dialog identifier buffer", mc_dialog_identifier(1, tiny, sizeof tiny, NULL),
-                  MC_BUFFER_TOO_SMALL, "the identifier buffer holds 2 bytes");
+    check_failure("a small dialog identifier buffer",
+                  mc_dialog_identifier(1, tiny, sizeof tiny, NULL), MC_BUFFER_TOO_SMALL,
+                  "the identifier buffer holds 2 bytes");
     check_failure("decoded: the name's buffer too small",
                   mc_decode(code, identifier, sizeof identifier, NULL, tiny, sizeof tiny, NULL),
                   MC_BUFFER_TOO_SMALL, "the name buffer holds 2 bytes");
-    check_failure("decoded: the identifier's buffer too small",
-                  mc_decode(code, small, sizeof small, NULL, decoded_name, sizeof decoded_name, NULL),
-                  MC_BUFFER_TOO_SMALL, "the identifier buffer holds 4 bytes");
+    check_failure(
+        "decoded: the identifier's buffer too small",
+        mc_decode(code, small, sizeof small, NULL, decoded_name, sizeof decoded_name, NULL),
+        MC_BUFFER_TOO_SMALL, "the identifier buffer holds 4 bytes");
     check_failure("decoded: both too small, the identifier's named",
                   mc_decode(code, small, sizeof small, NULL, tiny, sizeof tiny, NULL),
                   MC_BUFFER_TOO_SMALL, "the identifier buffer holds 4 bytes");
@@ -116,8 +123,9 @@ int main(int argc, char** argv) {
                   mc_decode(NULL, identifier, sizeof identifier, NULL, decoded_name,
                             sizeof decoded_name, NULL),
                   MC_INVALID_ARGUMENT, "the code is NULL");
-    check_failure("decoded: not a code", mc_decode("not a code!", identifier, sizeof identifier,
-                                                   NULL, decoded_name, sizeof decoded_name, NULL),
+    check_failure("decoded: not a code",
+                  mc_decode("not a code!", identifier, sizeof identifier, NULL, decoded_name,
+                            sizeof decoded_name, NULL),
                   MC_MALFORMED_CODE, "'!'");
     check_failure("a short name", mc_machine_code("abcd", 0, code, sizeof code, NULL),
                   MC_NAME_TOO_SHORT, "5");
@@ -128,7 +136,8 @@ int main(int argc, char** argv) {
     /* A message read into a buffer too small is cut, and stays to be read whole. */
     {
       char whole[1024];
-      check(mc_last_message(tiny, sizeof tiny, NULL) == MC_BUFFER_TOO_SMALL, "a small message buffer");
+      check(mc_last_message(tiny, sizeof tiny, NULL) == MC_BUFFER_TOO_SMALL,
+            "a small message buffer");
       check(mc_last_message(whole, sizeof whole, NULL) == MC_OK &&
                 strstr(whole, "the name is NULL") != NULL,
             "the message stays after a short read of it");
@@ -139,10 +148,17 @@ int main(int argc, char** argv) {
           "a call that succeeds leaves no message");
     /* Every status has its own words. */
     {
-      const mc_status statuses[] = {MC_OK, MC_BUFFER_TOO_SMALL, MC_INVALID_ARGUMENT,
-                                    MC_NAME_TOO_SHORT, MC_NAME_NOT_ENCODABLE, MC_RIGHTS_MISSING,
-                                    MC_PROCESSOR_OUT_OF_REACH, MC_NAME_HAS_CONTROL_CHARACTER,
-                                    MC_MACHINE_NOT_VISIBLE, MC_NAME_TOO_LONG, MC_MALFORMED_CODE,
+      const mc_status statuses[] = {MC_OK,
+                                    MC_BUFFER_TOO_SMALL,
+                                    MC_INVALID_ARGUMENT,
+                                    MC_NAME_TOO_SHORT,
+                                    MC_NAME_NOT_ENCODABLE,
+                                    MC_RIGHTS_MISSING,
+                                    MC_PROCESSOR_OUT_OF_REACH,
+                                    MC_NAME_HAS_CONTROL_CHARACTER,
+                                    MC_MACHINE_NOT_VISIBLE,
+                                    MC_NAME_TOO_LONG,
+                                    MC_MALFORMED_CODE,
                                     MC_INTERNAL_ERROR};
       size_t i;
       for (i = 0; i < sizeof statuses / sizeof statuses[0]; ++i) {

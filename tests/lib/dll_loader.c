@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   }
   machine_code_function machine_code =
       (machine_code_function)(void (*)(void))GetProcAddress(library, "mc_machine_code");
-  version_function version = (version_function)(void (*)(void))GetProcAddress(library, "mc_version");
+  version_function version =
+      (version_function)(void (*)(void))GetProcAddress(library, "mc_version");
   if (machine_code == NULL || version == NULL) {
     fprintf(stderr, "the library lacks its functions\n");
     return 2;

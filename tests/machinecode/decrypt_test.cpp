@@ -43,16 +43,16 @@ TEST(DecodeText, RejectsWhatNoEncoderWrites) {
     std::size_t position;
     std::string message;
   } cases[] = {
-      {"hJ2YA", 4, "length 5"},                  // 4k + 1 characters
+      {"hJ2YA", 4, "length 5"},  // 4k + 1 characters
       {"h", 0, "length 1"},
       // A stray character is named before the length it makes.
       {"hJ2Y=", 4, "'=' at position 5"},
       {"hJ2YkB\r", 6, "byte 0x0D at position 7"},
-      {"hJ-Y", 2, "'-' at position 3"},          // outside the alphabet
+      {"hJ-Y", 2, "'-' at position 3"},  // outside the alphabet
       {"hJ2Y kB", 4, "byte 0x20 at position 5"},
       {"hJ2Y\xC3\xA9", 4, "byte 0xC3"},
-      {"hE", 1, "bits set"},                     // one byte, second char > D
-      {"hJQ", 2, "bits set"},                    // two bytes, third char > P
+      {"hE", 1, "bits set"},   // one byte, second char > D
+      {"hJQ", 2, "bits set"},  // two bytes, third char > P
       {"////hJQ", 6, "bits set"},
   };
   for (const Case& c : cases) {

@@ -9,8 +9,8 @@ namespace mc {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeProcessors;
+using ::testing::IsEmpty;
 
 TEST(FormatProcessorId, IsFourUpperCaseRegistersOf8Digits) {
   EXPECT_EQ(FormatProcessorId({0x000306A9, 0x02100800, 0x7FBAE3FF, 0xBFEBFBFF}, false),
@@ -79,11 +79,18 @@ TEST(TCnCpuId, FailuresShortenTheListsAndTheMaskIsAlwaysRestored) {
       {"affinity unreadable", [](FakeProcessors& p) { p.affinityReadable = false; }, {}, ""},
       {"processor 0 unselectable", [](FakeProcessors& p) { p.unselectable = {0}; }, {}, ""},
       {"processor 0 out of reach", [](FakeProcessors& p) { p.outOfReach = {0}; }, {}, "", true},
-      {"processor 2 of 4 unselectable", [](FakeProcessors& p) { p.unselectable = {2}; }, {1, 1},
+      {"processor 2 of 4 unselectable",
+       [](FakeProcessors& p) { p.unselectable = {2}; },
+       {1, 1},
        "000306A9021008007FBAE3FFBFEBFBFF"},
-      {"processor 2 of 4 out of reach", [](FakeProcessors& p) { p.outOfReach = {2}; }, {1, 1},
+      {"processor 2 of 4 out of reach",
+       [](FakeProcessors& p) { p.outOfReach = {2}; },
+       {1, 1},
        "000306A9021008007FBAE3FFBFEBFBFF"},
-      {"processor 0 without CPUID", [](FakeProcessors& p) { p.withoutCpuId = {0}; }, {0, 1, 1, 1}, ""},
+      {"processor 0 without CPUID",
+       [](FakeProcessors& p) { p.withoutCpuId = {0}; },
+       {0, 1, 1, 1},
+       ""},
       {"no processors", [](FakeProcessors& p) { p.count = 0; }, {}, ""},
   };
   for (const Case& c : cases) {

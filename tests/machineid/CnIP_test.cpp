@@ -11,10 +11,10 @@ namespace mc {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeModules;
 using testing::FakeSockets;
 using testing::FakeUuids;
+using ::testing::IsEmpty;
 
 const std::vector<std::uint8_t> kNode = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
 
@@ -52,9 +52,11 @@ TEST_F(CnIpTest, AnyFailureOnTheWayGivesEmptyTextAndFreesTheLibrary) {
     std::set<std::string> libraries = {"rpcrt4.dll", "WS2_32.DLL"};
   } cases[] = {
       {"nodes differ in the last byte",
-       {{0, FakeUuids::WithNode(kNode)}, {0, FakeUuids::WithNode({0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60})}}},
+       {{0, FakeUuids::WithNode(kNode)},
+        {0, FakeUuids::WithNode({0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60})}}},
       {"first status non-zero", {{1824, FakeUuids::WithNode(kNode)}}},
-      {"second status non-zero", {{0, FakeUuids::WithNode(kNode)}, {1824, FakeUuids::WithNode(kNode)}}},
+      {"second status non-zero",
+       {{0, FakeUuids::WithNode(kNode)}, {1824, FakeUuids::WithNode(kNode)}}},
       {"no UuidCreateSequential on NT, though UuidCreate is there", {}, {"UuidCreate", "WSAIoctl"}},
       {"no rpcrt4.dll", {}, {"UuidCreateSequential", "UuidCreate", "WSAIoctl"}, {"WS2_32.DLL"}},
   };

@@ -14,9 +14,9 @@ namespace mc {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeDevice;
 using testing::FakePorts;
+using ::testing::IsEmpty;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -141,14 +141,14 @@ TEST_F(DriveQueryTest, UnitSerialRequestIsInquiryForPage80) {
   EXPECT_EQ(request.code, 0x4D004u);
   EXPECT_EQ(request.outSize, 268u);
   Bytes expected(44, 0);
-  expected[0] = 44;                          // Length
-  expected[6] = 6;                           // CdbLength
-  expected[7] = 24;                          // SenseInfoLength
-  expected[8] = 1;                           // DataIn
-  expected[12] = 192;                        // DataTransferLength
-  expected[16] = 2;                          // TimeOutValue
-  expected[20] = 76;                         // DataBufferOffset
-  expected[24] = 44;                         // SenseInfoOffset
+  expected[0] = 44;    // Length
+  expected[6] = 6;     // CdbLength
+  expected[7] = 24;    // SenseInfoLength
+  expected[8] = 1;     // DataIn
+  expected[12] = 192;  // DataTransferLength
+  expected[16] = 2;    // TimeOutValue
+  expected[20] = 76;   // DataBufferOffset
+  expected[24] = 44;   // SenseInfoOffset
   const Bytes cdb = {0x12, 0x01, 0x80, 0x00, 0xC0, 0x00};
   std::copy(cdb.begin(), cdb.end(), expected.begin() + 28);
   EXPECT_EQ(request.in, expected);

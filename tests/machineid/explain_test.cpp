@@ -13,9 +13,9 @@
 namespace mc {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::FakeMachine;
 using testing::FakeUuids;
+using ::testing::HasSubstr;
 
 MachineIdExplanation Explain(FakeMachine& machine, std::uint32_t family = kPlatformWin32NT,
                              bool special = false) {
@@ -83,7 +83,9 @@ TEST(Explain, GivesTheReasonForEachEmptySource) {
        "U", "reply for another page (0x83)"},
       {"page length 0", [](FakeMachine& m) { m.SetUnitSerial(""); }, "U", "page length 0"},
       {"first UUID status",
-       [](FakeMachine& m) { m.uuids.answers = {{1824, FakeUuids::WithNode({1, 2, 3, 4, 5, 6})}}; },
+       [](FakeMachine& m) {
+         m.uuids.answers = {{1824, FakeUuids::WithNode({1, 2, 3, 4, 5, 6})}};
+       },
        "A", "UUID status 1824 on the first call (RPC_S_UUID_LOCAL_ONLY: no network adapter)"},
       {"second UUID status",
        [](FakeMachine& m) {
@@ -141,17 +143,36 @@ TEST(Explain, TheRuleIsThePrimarysOwnWhenTheSecondaryIsComposedToo) {
     std::vector<std::string> keys;
     bool secondaryChosen;
   } cases[] = {
-      {"a drive identifier too short", [](FakeMachine& m) { m.SetDrive("AB12", ""); }, false,
-       "(S, M)", {"S", "M"}, true},
+      {"a drive identifier too short",
+       [](FakeMachine& m) { m.SetDrive("AB12", ""); },
+       false,
+       "(S, M)",
+       {"S", "M"},
+       true},
       {"the drive's, with --special",
-       [](FakeMachine& m) { m.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX"); }, true, "(S, M)",
-       {"S", "M"}, true},
-      {"the unit serial's, with --special", [](FakeMachine& m) { m.SetUnitSerial("0123456789AB"); },
-       true, "(U)", {"S", "M", "U"}, true},
-      {"the fallback's, with --special", [](FakeMachine& m) { m.SetUnitSerial("ABC"); }, true,
-       "(U, A, P)", {"S", "M", "U", "A"}, true},
-      {"the fallback's", [](FakeMachine& m) { m.SetUnitSerial(""); }, false, "(U, A, P)",
-       {"S", "M", "U", "A", "P"}, false},
+       [](FakeMachine& m) { m.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX"); },
+       true,
+       "(S, M)",
+       {"S", "M"},
+       true},
+      {"the unit serial's, with --special",
+       [](FakeMachine& m) { m.SetUnitSerial("0123456789AB"); },
+       true,
+       "(U)",
+       {"S", "M", "U"},
+       true},
+      {"the fallback's, with --special",
+       [](FakeMachine& m) { m.SetUnitSerial("ABC"); },
+       true,
+       "(U, A, P)",
+       {"S", "M", "U", "A"},
+       true},
+      {"the fallback's",
+       [](FakeMachine& m) { m.SetUnitSerial(""); },
+       false,
+       "(U, A, P)",
+       {"S", "M", "U", "A", "P"},
+       false},
   };
   for (const Case& c : cases) {
     FakeMachine machine;

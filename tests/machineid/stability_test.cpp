@@ -12,9 +12,9 @@ namespace mc {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FakeMachine;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::FakeMachine;
 
 StabilityReport Check(FakeMachine& machine, bool special, int readings) {
   machine.uuids.cycle = true;
@@ -123,7 +123,7 @@ TEST(StabilityCheck, ADriveThatAnswersOnlySometimesMovesThePrimary) {
     }
     void Close(Handle d) override { inner.Close(d); }
   } flaky(machine.device);
-  PlatformSeams seams{machine.version, flaky,          machine.modules,
+  PlatformSeams seams{machine.version, flaky,           machine.modules,
                       machine.uuids,   machine.sockets, machine.processors};
   machine.uuids.cycle = true;
   const CnIpUnit unit(machine.modules);
@@ -144,7 +144,8 @@ TEST(StabilityCheck, WhatTheProcessCannotReadMakesTheVerdict) {
   const StabilityReport noRights = Check(rights, false, 3);
   EXPECT_FALSE(noRights.stable);
   EXPECT_EQ(noRights.shortfall.rights, "no rights to /dev/sda");
-  EXPECT_EQ(noRights.verdict, "no machine code is made here: rights missing: no rights to /dev/sda");
+  EXPECT_EQ(noRights.verdict,
+            "no machine code is made here: rights missing: no rights to /dev/sda");
 
   FakeMachine confined;
   confined.SetDrive("WD-WCC4N1234567", "WDC WD10EZEX");

@@ -136,7 +136,8 @@ TEST(WindowsSources, TheMachineIsOutOfSightOnlyWithoutADriveAndAnAdapter) {
     const CnIpUnit unit(machine.modules);
     WindowsMachineIdSources nt(machine.seams, unit, c.family);
     Windows9xMachineIdSources legacy(machine.seams, machine.ports, unit);
-    MachineIdSources& sources = c.family == kPlatformWin32Windows ? static_cast<MachineIdSources&>(legacy) : nt;
+    MachineIdSources& sources =
+        c.family == kPlatformWin32Windows ? static_cast<MachineIdSources&>(legacy) : nt;
     const ChosenMachineId chosen = ChooseMachineId(sources, c.special);
     EXPECT_EQ(chosen.Id(), c.id) << c.what;
     EXPECT_EQ(!chosen.shortfall.machine.empty(), c.outOfSight) << c.what;

@@ -53,7 +53,9 @@ TEST(TBitArray, PushBitsAppendsTheLowBitsMostSignificantFirst) {
   array.PushBits(0xFFFFFFFF, 0);
   EXPECT_EQ(array.BitCount(), 3);
   array.PushBits(0x80000001, 32);  // bit 31 first, bit 0 last
-  EXPECT_EQ(Bits(array), "110" "10000000000000000000000000000001");
+  EXPECT_EQ(Bits(array),
+            "110"
+            "10000000000000000000000000000001");
   array.PushBits(0xF0, 4);  // only the low four bits count
   EXPECT_EQ(Bits(array).substr(35), "0000");
 }
@@ -125,7 +127,7 @@ TEST(TBitArray, CopyToBytesPacksMostSignificantFirstAndReadsZerosPastCount) {
   array.PushBit(true);
   std::uint8_t bytes[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   array.CopyToBytes(0, bytes, 0, 1);
-  EXPECT_EQ(bytes[0], 208);  // 1101 and four bits past Count
+  EXPECT_EQ(bytes[0], 208);   // 1101 and four bits past Count
   EXPECT_EQ(bytes[1], 0xAA);  // only what was asked
 
   TBitArray codewords;

@@ -45,7 +45,8 @@ std::vector<int> ReadCodewords(const TQRCode& symbol) {
   return codewords;
 }
 
-TQRCode Encode(const std::u16string& text, TQRTextEncoding encoding, const TErrorCorrectionLevel& level) {
+TQRCode Encode(const std::u16string& text, TQRTextEncoding encoding,
+               const TErrorCorrectionLevel& level) {
   TEncoder encoder;
   TQRCode result;
   encoder.EncodeText(text, encoding, level, result);
@@ -87,7 +88,7 @@ TEST(PickMode, ChoosesTheNarrowestModeThatCarriesEveryCharacter) {
   } cases[] = {
       {u"0123456789", qteAuto, dmNumeric, qteAuto},
       {u"HELLO WORLD 42 $%*+-./:", qteAuto, dmAlphanumeric, qteAuto},
-      {u"HELLO wORLD", qteAuto, dmByte, qteLatin1},     // one small letter
+      {u"HELLO wORLD", qteAuto, dmByte, qteLatin1},  // one small letter
       {u"ÀÉÎ\u00FF", qteAuto, dmByte, qteLatin1},
       {u"HELLO \u0100", qteAuto, dmByte, qteUtf8WithBom},  // one character above 0xFF
       {u"", qteAuto, dmByte, qteUtf8WithBom},
@@ -167,7 +168,8 @@ TEST(PutSegment, NumericAndAlphanumericGroups) {
 TEST(SegmentBytes, ByteEncodingsAndTheUnpairedSurrogate) {
   EXPECT_THAT(TEncoder::SegmentBytes(u"é", qteLatin1), ElementsAre(0xE9));
   EXPECT_THAT(TEncoder::SegmentBytes(u"é", qteUtf8), ElementsAre(0xC3, 0xA9));
-  EXPECT_THAT(TEncoder::SegmentBytes(u"é", qteUtf8WithBom), ElementsAre(0xEF, 0xBB, 0xBF, 0xC3, 0xA9));
+  EXPECT_THAT(TEncoder::SegmentBytes(u"é", qteUtf8WithBom),
+              ElementsAre(0xEF, 0xBB, 0xBF, 0xC3, 0xA9));
   EXPECT_THAT(TEncoder::SegmentBytes(u"\U0001D11E", qteUtf8), ElementsAre(0xF0, 0x9D, 0x84, 0x9E));
   // An unpaired surrogate, leading or trailing, becomes U+FFFD.
   const std::u16string lone = {u'a', char16_t(0xD834), u'b', char16_t(0xDD1E)};
@@ -182,7 +184,8 @@ TEST(PickVersion, TheCountWidthOfTheFinalVersionDecides) {
   // the first pass's 8-bit count, but not with the 16 bits version 10 needs.
   const std::pair<int, int> sizes[] = {{230, 9}, {231, 10}, {271, 10}, {272, 11}};
   for (const auto& [size, version] : sizes) {
-    const TQRCode symbol = Encode(std::u16string(static_cast<std::size_t>(size), u'x'), qteAuto, kL);
+    const TQRCode symbol =
+        Encode(std::u16string(static_cast<std::size_t>(size), u'x'), qteAuto, kL);
     EXPECT_EQ(symbol.VersionNo, version) << size << " bytes";
   }
   TEncoder encoder;
@@ -251,11 +254,13 @@ TEST(WeaveBlocks, Version5QInterleavesShortAndLongBlocks) {
   std::vector<TByteArray> ec;
   for (int b = 0; b < 4; ++b) {
     TByteArray data;
-    for (int i = 0; i < (b < 2 ? 15 : 16); ++i) data.push_back(static_cast<std::uint8_t>(starts[b] + i));
+    for (int i = 0; i < (b < 2 ? 15 : 16); ++i)
+      data.push_back(static_cast<std::uint8_t>(starts[b] + i));
     ec.push_back(encoder.BlockEcBytes(data, 18));
   }
   for (int i = 0; i < 18; ++i) {
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(out[62 + 4 * i + b], ec[b][i]) << "EC " << i << " of block " << b;
+    for (int b = 0; b < 4; ++b)
+      EXPECT_EQ(out[62 + 4 * i + b], ec[b][i]) << "EC " << i << " of block " << b;
   }
 }
 
@@ -269,7 +274,8 @@ TEST(BlockShape, MatchesTheBlockTableAndGuardsItsArithmetic) {
       int index = 0;
       for (const TECB& group : blocks.Groups()) {
         for (int i = 0; i < group.GroupBlocks(); ++i, ++index) {
-          const auto [d, e] = encoder.BlockShape(version->CodewordCount(), data, blocks.BlockTotal(), index);
+          const auto [d, e] =
+              encoder.BlockShape(version->CodewordCount(), data, blocks.BlockTotal(), index);
           EXPECT_EQ(d, group.DataPerBlock());
           EXPECT_EQ(e, blocks.EcPerBlock());
         }

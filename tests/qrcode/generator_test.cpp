@@ -30,9 +30,7 @@ TEST(TQRCodeGenerator, TheQuietZoneFramesTheSymbolWithinItsLimits) {
   generator.SetText(kVersion1Text);
   EXPECT_EQ(generator.RowCount(), 29);
   EXPECT_EQ(generator.ColumnCount(), 29);
-  const struct {
-    int width, side;
-  } steps[] = {{0, 21}, {100, 221}, {-1, 221}, {101, 221}, {4, 29}};
+  const struct { int width, side; } steps[] = {{0, 21}, {100, 221}, {-1, 221}, {101, 221}, {4, 29}};
   for (const auto& step : steps) {
     generator.SetQuietZoneWidth(step.width);
     EXPECT_EQ(generator.RowCount(), step.side) << step.width;
@@ -43,11 +41,11 @@ TEST(TQRCodeGenerator, TheQuietZoneFramesTheSymbolWithinItsLimits) {
 TEST(TQRCodeGenerator, RowsAndColumnsRunFromTheTopLeftOfTheQuietZone) {
   TQRCodeGenerator generator;
   generator.SetText(kVersion1Text);
-  EXPECT_TRUE(generator.IsDark(4, 4));    // the three finder corners
+  EXPECT_TRUE(generator.IsDark(4, 4));  // the three finder corners
   EXPECT_TRUE(generator.IsDark(4, 24));
   EXPECT_TRUE(generator.IsDark(24, 4));
   EXPECT_FALSE(generator.IsDark(24, 24));  // no finder at the bottom right
-  EXPECT_TRUE(generator.IsDark(17, 12));  // the dark module, row 13, column 8
+  EXPECT_TRUE(generator.IsDark(17, 12));   // the dark module, row 13, column 8
   for (int i = 0; i < 29; ++i) {
     for (int q = 0; q < 4; ++q) {
       EXPECT_FALSE(generator.IsDark(q, i));
@@ -114,7 +112,8 @@ TEST(GenerateModules, AreTheSymbolColumnFirstAtLevelL) {
 // The most digits a version holds at level L.
 int DigitCapacity(int version) {
   const auto v = MakeVersion(version);
-  const int data = v->CodewordCount() - v->LevelBlocksFor(TErrorCorrectionLevel(TErrorCorrectionLevel::kL)).EcTotal();
+  const int data = v->CodewordCount() -
+                   v->LevelBlocksFor(TErrorCorrectionLevel(TErrorCorrectionLevel::kL)).EcTotal();
   const int bits = 8 * data - 4 - CountFieldWidth(dmNumeric, *v);
   return 3 * (bits / 10) + (bits % 10 >= 7 ? 2 : bits % 10 >= 4 ? 1 : 0);
 }
@@ -136,7 +135,8 @@ TEST(GenerateModules, HoldEveryCellOfTheSymbolForEverySide) {
     for (int x = 0; x < cells.Width(); ++x) {
       ASSERT_EQ(modules[x].size(), static_cast<std::size_t>(cells.Height()));
       for (int y = 0; y < cells.Height(); ++y) {
-        ASSERT_EQ(modules[x][y], cells.Cell(x, y) == 1) << "side " << cells.Width() << " at " << x << "," << y;
+        ASSERT_EQ(modules[x][y], cells.Cell(x, y) == 1)
+            << "side " << cells.Width() << " at " << x << "," << y;
       }
     }
   }

@@ -45,11 +45,11 @@ TEST(TMatrixUtil, FormatWordsAreTheStandardsForAllLevelsAndMasks) {
 
 TEST(TMatrixUtil, VersionWordsAreTheStandardsForVersions7To40) {
   // ISO/IEC 18004 Annex D, table D.1.
-  const std::uint32_t words[34] = {
-      0x07C94, 0x085BC, 0x09A99, 0x0A4D3, 0x0BBF6, 0x0C762, 0x0D847, 0x0E60D, 0x0F928,
-      0x10B78, 0x1145D, 0x12A17, 0x13532, 0x149A6, 0x15683, 0x168C9, 0x177EC, 0x18EC4,
-      0x191E1, 0x1AFAB, 0x1B08E, 0x1CC1A, 0x1D33F, 0x1ED75, 0x1F250, 0x209D5, 0x216F0,
-      0x228BA, 0x2379F, 0x24B0B, 0x2542E, 0x26A64, 0x27541, 0x28C69};
+  const std::uint32_t words[34] = {0x07C94, 0x085BC, 0x09A99, 0x0A4D3, 0x0BBF6, 0x0C762, 0x0D847,
+                                   0x0E60D, 0x0F928, 0x10B78, 0x1145D, 0x12A17, 0x13532, 0x149A6,
+                                   0x15683, 0x168C9, 0x177EC, 0x18EC4, 0x191E1, 0x1AFAB, 0x1B08E,
+                                   0x1CC1A, 0x1D33F, 0x1ED75, 0x1F250, 0x209D5, 0x216F0, 0x228BA,
+                                   0x2379F, 0x24B0B, 0x2542E, 0x26A64, 0x27541, 0x28C69};
   for (int version = 7; version <= 40; ++version) {
     TMatrixUtil builder;
     TBitArray bits;
@@ -137,8 +137,10 @@ TEST(TMatrixUtil, EveryVersionAndMaskGivesAWholeSymbol) {
       TMatrixUtil().FormatInfoBits(kQ, mask, format);
       for (int k = 0; k < 15; ++k) {
         const int bit = format.BitAt(14 - k) ? 1 : 0;
-        const int first = k < 6 ? matrix.Cell(8, k) : k < 8 ? matrix.Cell(8, k + 1)
-                          : k == 8 ? matrix.Cell(7, 8) : matrix.Cell(14 - k, 8);
+        const int first = k < 6    ? matrix.Cell(8, k)
+                          : k < 8  ? matrix.Cell(8, k + 1)
+                          : k == 8 ? matrix.Cell(7, 8)
+                                   : matrix.Cell(14 - k, 8);
         EXPECT_EQ(first, bit) << "format bit " << k;
         EXPECT_EQ(k <= 7 ? matrix.Cell(n - 1 - k, 8) : matrix.Cell(8, n - 15 + k), bit);
       }
@@ -275,11 +277,11 @@ TEST(TMatrixUtil, FormatCellsOfLevelLMask0) {
   for (int i = 0; i < 208; ++i) data.PushBit(false);
   TByteMatrix matrix(21, 21);
   TMatrixUtil().LayOutSymbol(data, kL, 1, 0, matrix);
-  EXPECT_EQ(matrix.Cell(8, 0), 0);   // bit 0
+  EXPECT_EQ(matrix.Cell(8, 0), 0);  // bit 0
   EXPECT_EQ(matrix.Cell(20, 8), 0);
-  EXPECT_EQ(matrix.Cell(0, 8), 1);   // bit 14
+  EXPECT_EQ(matrix.Cell(0, 8), 1);  // bit 14
   EXPECT_EQ(matrix.Cell(8, 20), 1);
-  EXPECT_EQ(matrix.Cell(8, 6), 1);   // timing, between the format cells
+  EXPECT_EQ(matrix.Cell(8, 6), 1);  // timing, between the format cells
   EXPECT_EQ(matrix.Cell(6, 8), 1);
 }
 

@@ -84,10 +84,15 @@ TEST(ZbarReadsOurSymbols, EachModeAndEncoding) {
       {"empty text", u"", qteAuto, "\xEF\xBB\xBF"},
       {"digits", u"0123456789012345", qteAuto, "0123456789012345"},
       {"alphanumeric", u"HELLO WORLD $%*+-./:", qteAuto, "HELLO WORLD $%*+-./:"},
-      {"Latin-1", u"Grüße, café", qteAuto, "Gr\xFC\xDF" "e, caf\xE9"},
+      {"Latin-1", u"Grüße, café", qteAuto,
+       "Gr\xFC\xDF"
+       "e, caf\xE9"},
       {"Chinese with the byte-order mark", u"机器码生成工具", qteAuto,
-       "\xEF\xBB\xBF" "机器码生成工具"},
-      {"UTF-8 with the mark, asked for", u"abc", qteUtf8WithBom, "\xEF\xBB\xBF" "abc"},
+       "\xEF\xBB\xBF"
+       "机器码生成工具"},
+      {"UTF-8 with the mark, asked for", u"abc", qteUtf8WithBom,
+       "\xEF\xBB\xBF"
+       "abc"},
       {"UTF-8", u"张三科技 𝄞", qteUtf8, "张三科技 𝄞"},
   };
   for (const Case& c : cases) {
@@ -144,9 +149,15 @@ std::string CarriedBytes(const std::u16string& text, TQRTextEncoding encoding) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     switch (encoding) {
-      case qteNumeric: if (numeric(c)) bytes += static_cast<char>(c); break;
-      case qteAlphanumeric: if (alphanumeric(c)) bytes += static_cast<char>(c); break;
-      case qteLatin1: if (latin1(c)) bytes += static_cast<char>(c); break;
+      case qteNumeric:
+        if (numeric(c)) bytes += static_cast<char>(c);
+        break;
+      case qteAlphanumeric:
+        if (alphanumeric(c)) bytes += static_cast<char>(c);
+        break;
+      case qteLatin1:
+        if (latin1(c)) bytes += static_cast<char>(c);
+        break;
       default: {
         char32_t point = c;
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -182,9 +193,10 @@ TEST(ZbarReadsOurSymbols, TheTextsOfTheFuzzTargetsCorpus) {
   int symbols = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MACHINECODE_QR_FUZZ_CORPUS)) {
     std::ifstream file(entry.path(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const mc::fuzz::QrFuzzInput input = mc::fuzz::ReadQrFuzzInput(
-        reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    const std::string data((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const mc::fuzz::QrFuzzInput input =
+        mc::fuzz::ReadQrFuzzInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     const Decoded decoded = GenerateAndDecode(input.text, input.encoding);
     if (decoded.version == 0) continue;  // no symbol: the fuzz target checks when that may be
     ++symbols;

@@ -34,8 +34,13 @@ TEST(RunPenalty, RunsOfFiveOrMoreScoreThreePlusTheExcess) {
     std::string row;
     int score;
   } cases[] = {
-      {"11110", 0}, {"11111", 3}, {"111111", 4}, {"111111111", 7}, {"0000010000", 3},
-      {"1111100000", 6}, {"0101010101", 0},
+      {"11110", 0},
+      {"11111", 3},
+      {"111111", 4},
+      {"111111111", 7},
+      {"0000010000", 3},
+      {"1111100000", 6},
+      {"0101010101", 0},
       // Runs across the 64-cell words of a line.
       {std::string(60, '0') + "11111" + std::string(60, '0'), 58 + 3 + 58},
       {std::string(177, '1'), 3 + 172},
@@ -72,9 +77,9 @@ TEST(FinderLikePenalty, NeedsFourLightModulesInsideTheSymbolOnOneSide) {
   } cases[] = {
       {"10111010000", 40},
       {"00001011101", 40},
-      {"1011101", 0},              // no room for light modules: outside is not light
-      {"1011101000", 0},           // three light modules after it
-      {"000010111010000", 40},     // light on both sides: 40, not 80
+      {"1011101", 0},           // no room for light modules: outside is not light
+      {"1011101000", 0},        // three light modules after it
+      {"000010111010000", 40},  // light on both sides: 40, not 80
       {"10111010001", 0},
       {"00101011101", 0},
       {"1011101000010111010000", 80},
@@ -90,8 +95,8 @@ TEST(FinderLikePenalty, NeedsFourLightModulesInsideTheSymbolOnOneSide) {
 }
 
 TEST(BalancePenalty, TenForEveryWholeFivePercentAwayFromHalf) {
-  const std::pair<int, int> darkToScore[] = {{50, 0},  {45, 10}, {44, 10}, {39, 20},
-                                             {61, 20}, {55, 10}, {54, 0},  {0, 100}, {100, 100}};
+  const std::pair<int, int> darkToScore[] = {{50, 0},  {45, 10}, {44, 10}, {39, 20},  {61, 20},
+                                             {55, 10}, {54, 0},  {0, 100}, {100, 100}};
   for (const auto& [dark, score] : darkToScore) {
     TByteMatrix matrix(10, 10);
     for (int i = 0; i < dark; ++i) matrix.SetCell(i % 10, i / 10, 1);
@@ -121,8 +126,8 @@ std::vector<TByteMatrix> MatricesToScore() {
   // Up to 32 cells each way two lines share a word, from 33 on one line
   // takes one, two or three words.
   const std::pair<int, int> sizes[] = {
-      {1, 1},   {2, 2},   {5, 6},   {6, 5},    {1, 32},   {32, 1},   {7, 11},   {21, 21},
-      {31, 32}, {32, 31}, {32, 32}, {33, 32},  {32, 33},  {1, 40},   {40, 1},   {63, 65},
+      {1, 1},   {2, 2},   {5, 6},   {6, 5},     {1, 32},    {32, 1},   {7, 11}, {21, 21},
+      {31, 32}, {32, 31}, {32, 32}, {33, 32},   {32, 33},   {1, 40},   {40, 1}, {63, 65},
       {64, 64}, {65, 63}, {100, 3}, {128, 129}, {177, 177}, {150, 177}};
   for (const auto& [width, height] : sizes) {
     for (unsigned density : {2u, 10u, 50u, 90u, 98u}) {
@@ -153,9 +158,11 @@ TEST(MaskPenalty, EveryRuleScoresAsTheRuleReadCellByCell) {
     const std::string size =
         std::to_string(matrix.Width()) + " x " + std::to_string(matrix.Height());
     ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Rows),
-              ReferenceRunPenaltyLines(matrix, TLineDirection::Rows)) << size;
+              ReferenceRunPenaltyLines(matrix, TLineDirection::Rows))
+        << size;
     ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Columns),
-              ReferenceRunPenaltyLines(matrix, TLineDirection::Columns)) << size;
+              ReferenceRunPenaltyLines(matrix, TLineDirection::Columns))
+        << size;
     ASSERT_EQ(TEncoder::BlockPenalty(matrix), ReferenceBlockPenalty(matrix)) << size;
     ASSERT_EQ(TEncoder::FinderLikePenalty(matrix), ReferenceFinderLikePenalty(matrix)) << size;
     ASSERT_EQ(TEncoder::BalancePenalty(matrix), ReferenceBalancePenalty(matrix)) << size;

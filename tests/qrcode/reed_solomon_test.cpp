@@ -181,8 +181,13 @@ TEST(TReedSolomonEncoder, AgreesWithPolynomialDivisionBeyondTheCompiledDegreesAn
     FieldCase field;
     int ecCount;
   } cases[] = {
-      {kFields[0], 31}, {kFields[0], 68}, {kFields[1], 10}, {kFields[1], 30},
-      {kFields[2], 17}, {kFields[3], 6},  {kFields[5], 2},
+      {kFields[0], 31},
+      {kFields[0], 68},
+      {kFields[1], 10},
+      {kFields[1], 30},
+      {kFields[2], 17},
+      {kFields[3], 6},
+      {kFields[5], 2},
       // Every element a root: the generator is x^7 + 1, zero coefficients
       // between its ends.
       {kFields[4], 7},

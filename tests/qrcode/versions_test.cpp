@@ -49,14 +49,14 @@ TEST(TVersion, EveryEntryFitsTheSymbolsGeometry) {
 
 TEST(TVersion, ByteCapacitiesAtLevelLAreTheStandards) {
   // Characters of byte mode at level L, ISO/IEC 18004 table 7, versions 1 to 40.
-  const std::int32_t capacity[40] = {
-      17,   32,   53,   78,   106,  134,  154,  192,  230,  271,  321,  367,  425,  458,
-      520,  586,  644,  718,  792,  858,  929,  1003, 1091, 1171, 1273, 1367, 1465, 1528,
-      1628, 1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953};
+  const std::int32_t capacity[40] = {17,   32,   53,   78,   106,  134,  154,  192,  230,  271,
+                                     321,  367,  425,  458,  520,  586,  644,  718,  792,  858,
+                                     929,  1003, 1091, 1171, 1273, 1367, 1465, 1528, 1628, 1732,
+                                     1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953};
   for (std::int32_t n = 1; n <= 40; ++n) {
     const auto version = MakeVersion(n);
-    const std::int32_t bits = 8 * DataCodewords(*version, kLevels[0]) - 4 -
-                              CountFieldWidth(dmByte, *version);
+    const std::int32_t bits =
+        8 * DataCodewords(*version, kLevels[0]) - 4 - CountFieldWidth(dmByte, *version);
     EXPECT_EQ(bits / 8, capacity[n - 1]) << "version " << n;
   }
 }
@@ -93,8 +93,11 @@ TEST(TVersion, EachLevelReadsItsOwnBlockSet) {
   const struct {
     int version;
     std::int32_t data[4];
-  } rows[] = {{1, {19, 16, 13, 9}},       {7, {156, 124, 88, 66}},     {10, {274, 216, 154, 122}},
-              {27, {1468, 1128, 808, 628}}, {40, {2956, 2334, 1666, 1276}}};
+  } rows[] = {{1, {19, 16, 13, 9}},
+              {7, {156, 124, 88, 66}},
+              {10, {274, 216, 154, 122}},
+              {27, {1468, 1128, 808, 628}},
+              {40, {2956, 2334, 1666, 1276}}};
   for (const auto& row : rows) {
     const auto version = MakeVersion(row.version);
     for (int level = 0; level < 4; ++level) {

@@ -60,8 +60,8 @@ class FakeDevice final : public DeviceSeam {
     openHandles.insert(handle);
     return handle;
   }
-  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
-                 void* out, std::uint32_t outSize, std::uint32_t& returned) override {
+  bool IoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                 std::uint32_t outSize, std::uint32_t& returned) override {
     if (openHandles.count(device) == 0) throw std::logic_error("request on a closed device");
     const auto* bytes = static_cast<const std::uint8_t*>(in);
     requests.push_back({code, std::vector<std::uint8_t>(bytes, bytes + inSize), outSize});
@@ -164,8 +164,8 @@ class FakeSockets final : public SocketSeam {
 
   void Startup(std::uint16_t) override { ++startups; }
   Socket Open() override { return opens ? 7 : kInvalidSocket; }
-  bool GetInterfaceList(ModuleSeam::EntryPoint wsaIoctl, Socket, void* buffer,
-                        std::uint32_t size, std::uint32_t& returned) override {
+  bool GetInterfaceList(ModuleSeam::EntryPoint wsaIoctl, Socket, void* buffer, std::uint32_t size,
+                        std::uint32_t& returned) override {
     ioctlEntries.push_back(wsaIoctl);
     if (!list || list->size() > size) return false;
     if (!list->empty()) std::memcpy(buffer, list->data(), list->size());
@@ -182,7 +182,7 @@ class FakeProcessors final : public ProcessorSeam {
  public:
   std::uint32_t count = 2;
   bool affinityReadable = true;
-  std::uint64_t processMask = 0x3;  // the affinity the process starts with
+  std::uint64_t processMask = 0x3;       // the affinity the process starts with
   std::set<std::uint32_t> unselectable;  // processors SetAffinity refuses
   std::set<std::uint32_t> outOfReach;    // refused as a cpuset would refuse them
   std::set<std::uint32_t> withoutCpuId;

@@ -6,7 +6,8 @@
 namespace mc::testing {
 
 inline std::string MachineCodeOfLength(int length) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string code;
   for (int i = 0; i < length; ++i) code += kAlphabet[(i * 29 + length) % 64];
   return code;

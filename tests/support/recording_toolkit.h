@@ -23,7 +23,8 @@ class RecordingToolkit final : public DialogToolkit {
   bool clipboardWorks = true;  // false: as if another program held the clipboard
   int hintHidePause = 0;
   int qrCodeWindows = 0;
-  std::vector<std::string> events;  // "confirm:..", "refusal:..", "info:..", "clipboard:..", "clipboard failed:.."
+  std::vector<std::string>
+      events;  // "confirm:..", "refusal:..", "info:..", "clipboard:..", "clipboard failed:.."
   int nameReads = 0;
 
   std::string GetText(Control control) override {

@@ -19,8 +19,8 @@ class SysfsFixture {
   SysfsFixture() {
     char pattern[] = "/tmp/sysfs-fixture-XXXXXX";
     root_ = mkdtemp(pattern);
-    for (const char* dir : {"sys/block", "sys/class/block", "sys/class/net", "sys/dev/block",
-                            "dev", "proc"}) {
+    for (const char* dir :
+         {"sys/block", "sys/class/block", "sys/class/net", "sys/dev/block", "dev", "proc"}) {
       std::filesystem::create_directories(root_ / dir);
     }
   }
@@ -45,7 +45,8 @@ class SysfsFixture {
     const std::filesystem::path at = root_ / link;
     std::filesystem::create_directories(at.parent_path());
     std::filesystem::create_directories(root_ / target);
-    std::filesystem::create_symlink(std::filesystem::relative(root_ / target, at.parent_path()), at);
+    std::filesystem::create_symlink(std::filesystem::relative(root_ / target, at.parent_path()),
+                                    at);
   }
 
   // Where the kernel puts disk `name` of the device at `devicePath`: in a

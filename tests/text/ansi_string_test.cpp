@@ -29,10 +29,10 @@ TEST(CopyChars, IsOneBasedAndNeverFails) {
     long long position, count;
     std::string out;
   } cases[] = {
-      {1, 3, "abc"}, {5, 5, "efg"},   // runs past the end
-      {7, 1, "g"},   {8, 1, ""},      // just beyond the end
-      {100, 4, ""},  {2, 0, ""},      // far beyond; nothing asked
-      {2, -3, ""},   {0, 2, "ab"},    // negative count; position 0 counts as 1
+      {1, 3, "abc"},        {5, 5, "efg"},  // runs past the end
+      {7, 1, "g"},          {8, 1, ""},     // just beyond the end
+      {100, 4, ""},         {2, 0, ""},     // far beyond; nothing asked
+      {2, -3, ""},          {0, 2, "ab"},   // negative count; position 0 counts as 1
       {-5, 100, "abcdefg"},
   };
   for (const Case& c : cases) {

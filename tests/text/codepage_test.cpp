@@ -53,7 +53,7 @@ TEST(CodePage, RefusesMalformedInput) {
   EXPECT_THROW(Utf8ToAnsi("ab\xFF"), TextConversionError);
   EXPECT_THROW(Utf8ToAnsi("ab\xE5\xBC"), TextConversionError);  // cut sequence
   EXPECT_THROW(AnsiToUtf8("\xFF"), TextConversionError);
-  EXPECT_THROW(AnsiToUtf8("ab\xD5"), TextConversionError);      // lead byte alone
+  EXPECT_THROW(AnsiToUtf8("ab\xD5"), TextConversionError);  // lead byte alone
   EXPECT_THROW(Utf16ToAnsi(std::u16string(1, u'\xD800')), TextConversionError);
   try {
     Utf8ToAnsi("ab\xFF");
@@ -80,7 +80,8 @@ TEST(CodePage, AnUnpairedSurrogateIsNamedByItsIndex) {
       ADD_FAILURE() << "converted; index " << c.index;
     } catch (const TextConversionError& e) {
       EXPECT_EQ(e.offset(), c.index);
-      EXPECT_EQ(std::string(e.what()), "unpaired surrogate at UTF-16 index " + std::to_string(c.index));
+      EXPECT_EQ(std::string(e.what()),
+                "unpaired surrogate at UTF-16 index " + std::to_string(c.index));
     }
   }
 }

@@ -22,12 +22,27 @@ TEST(LocaleCharset, ReadsTextInTheSet) {
     const char* set;
     std::string local, utf8;
   } cases[] = {
-      {"GB18030", "\xD5\xC5\xC8\xFD\xBF\xC6\xBC\xBC" "a", "张三科技a"},
-      {"GB18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},        // four bytes: U+10000
-      {"GB18030", "\xEF\xBB\xBF" "abc", "\xEF\xBB\xBF" "abc"},     // a UTF-8 mark stays one
-      {"GB18030", "\x84\x31\x95\x33" "abc", "\xEF\xBB\xBF" "abc"}, // GB18030's own mark
-      {"GB18030", "a\x80" "b", "a\x80" "b"},                       // no character: as it is
-      {"GB18030", "a\xD5", "a\xD5"},                               // cut at the end
+      {"GB18030",
+       "\xD5\xC5\xC8\xFD\xBF\xC6\xBC\xBC"
+       "a",
+       "张三科技a"},
+      {"GB18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},  // four bytes: U+10000
+      {"GB18030",
+       "\xEF\xBB\xBF"
+       "abc",
+       "\xEF\xBB\xBF"
+       "abc"},  // a UTF-8 mark stays one
+      {"GB18030",
+       "\x84\x31\x95\x33"
+       "abc",
+       "\xEF\xBB\xBF"
+       "abc"},  // GB18030's own mark
+      {"GB18030",
+       "a\x80"
+       "b",
+       "a\x80"
+       "b"},                          // no character: as it is
+      {"GB18030", "a\xD5", "a\xD5"},  // cut at the end
       {"GBK", "\xD5\xC5", "张"},
   };
   for (const Case& c : cases) {
@@ -50,8 +65,14 @@ TEST(LocaleCharset, WritesWhatTheSetCannotShowAsAnEscape) {
   } cases[] = {
       {"GB18030", "张三 \xF0\x9F\x98\x80", "\xD5\xC5\xC8\xFD \x94\x39\xFC\x36"},
       {"GBK", "张\xF0\x9F\x98\x80!", "\xD5\xC5\\u{1F600}!"},
-      {"GBK", "a\xF3\xA0\x80\x81" "b", "a\\u{E0001}b"},  // a tag character, which iconv drops
-      {"GBK", "a\xFF" "b", "a\\xFFb"},
+      {"GBK",
+       "a\xF3\xA0\x80\x81"
+       "b",
+       "a\\u{E0001}b"},  // a tag character, which iconv drops
+      {"GBK",
+       "a\xFF"
+       "b",
+       "a\\xFFb"},
       {"GBK", "a\xE5\xBC", "a\\xE5\\xBC"},  // cut at the end
       {"ISO-8859-1", "é张", "\xE9\\u{5F20}"},
   };

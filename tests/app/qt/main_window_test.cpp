@@ -72,10 +72,14 @@ class BoxAnswerer {
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (box == nullptr || !box->isVisible() || box == answering_) continue;
       answering_ = box;
-      BoxSeen seen{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                   box->defaultButton() ? box->standardButton(box->defaultButton())
-                                        : QMessageBox::NoButton,
-                   box->parentWidget() != nullptr, box->windowModality() == Qt::ApplicationModal};
+      BoxSeen seen{
+          box->windowTitle(),
+          box->text(),
+          box->icon(),
+          box->standardButtons(),
+          box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
+          box->parentWidget() != nullptr,
+          box->windowModality() == Qt::ApplicationModal};
       seen_.push_back(seen);
       QMessageBox::StandardButton answer = QMessageBox::NoButton;
       if (answers_.empty()) {
@@ -84,7 +88,8 @@ class BoxAnswerer {
         answer = answers_.front();
         answers_.pop_front();
       }
-      QAbstractButton* button = answer == QMessageBox::NoButton ? box->escapeButton() : box->button(answer);
+      QAbstractButton* button =
+          answer == QMessageBox::NoButton ? box->escapeButton() : box->button(answer);
       if (button == nullptr) {
         ADD_FAILURE() << "the box has no such button: " << box->text().toStdString();
         box->reject();
@@ -164,9 +169,9 @@ TEST_F(QtWindowTest, TheWindowShowsThePlacesFontsAndTextsOfTheDialog) {
     const char* name;
     QRect geometry;
   } places[] = {
-      {"Panel1", {0, 0, 515, 140}},     {"edit_name", {48, 76, 212, 22}},
-      {"btn_ok", {286, 70, 70, 29}},    {"chk_CM", {401, 75, 79, 17}},
-      {"Edit1", {196, 18, 140, 13}},    {"edt", {24, 64, 471, 24}},
+      {"Panel1", {0, 0, 515, 140}},   {"edit_name", {48, 76, 212, 22}},
+      {"btn_ok", {286, 70, 70, 29}},  {"chk_CM", {401, 75, 79, 17}},
+      {"Edit1", {196, 18, 140, 13}},  {"edt", {24, 64, 471, 24}},
       {"Button1", {365, 22, 96, 31}},
   };
   for (const Place& p : places) EXPECT_EQ(Widget(p.name)->geometry(), p.geometry) << p.name;
@@ -177,11 +182,13 @@ TEST_F(QtWindowTest, TheWindowShowsThePlacesFontsAndTextsOfTheDialog) {
     QRect least;
     const char* caption;
   } labels[] = {
-      {"Label1", {20, 13, 476, 42},
+      {"Label1",
+       {20, 13, 476, 42},
        "请输入您欲注册的名字(不少于5个字符,不要太长)：\n\n"
        "(单位、姓名全称、简称、拼音、手机、邮箱等此信息会在软件的关于中显示)"},
       {"Label2", {26, 18, 154, 14}, "请复制下列内容发送到："},
-      {"Label3", {26, 100, 364, 28},
+      {"Label3",
+       {26, 100, 364, 28},
        "注意：由此机器码返回的注册码只能在本机器上注册成功！\n"
        "\u3000\u3000\u3000请确定此机器是您最终要用的机器。"},
   };
@@ -194,7 +201,8 @@ TEST_F(QtWindowTest, TheWindowShowsThePlacesFontsAndTextsOfTheDialog) {
     EXPECT_GE(label->width(), label->sizeHint().width()) << l.name;
     EXPECT_GE(label->height(), label->sizeHint().height()) << l.name;
   }
-  EXPECT_EQ(Widget<QLabel>("Label4")->text(), Q("QQ：") + QString::fromUtf8(ContactQQNumber.data()));
+  EXPECT_EQ(Widget<QLabel>("Label4")->text(),
+            Q("QQ：") + QString::fromUtf8(ContactQQNumber.data()));
   EXPECT_EQ(Widget<QLabel>("Label5")->text(),
             Q(" 微信/旺旺：") + QString::fromUtf8(ContactMessengerAccount.data()));
   EXPECT_EQ(Widget<QPushButton>("btn_ok")->text(), Q("确定"));
@@ -207,7 +215,8 @@ TEST_F(QtWindowTest, TheWindowShowsThePlacesFontsAndTextsOfTheDialog) {
   for (const char* name : {"Label1", "edit_name", "btn_ok", "Label3", "Label4", "Button1", "edt"}) {
     const QFontInfo font(Widget(name)->font());
     EXPECT_EQ(font.pixelSize(), std::string(name) == "edt" ? 16 : 14) << name;
-    EXPECT_TRUE(QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::SimplifiedChinese))
+    EXPECT_TRUE(
+        QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::SimplifiedChinese))
         << name << ": " << font.family().toStdString();
   }
   EXPECT_EQ(Widget("Label3")->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
@@ -337,7 +346,8 @@ TEST_F(QtWindowTest, DoubleClicksCopyTheWholeCodeAndTheContactSettings) {
       {"edt", code, Q("机器码已复制到剪贴板")},
       {"Label4", QString::fromUtf8(ContactQQNumber.data()),
        Q("QQ号码已复制到剪贴板，验证") + QString::fromUtf8(ContactVerifyWord.data())},
-      {"Label5", QString::fromUtf8(ContactMessengerAccount.data()), Q("微信/旺旺 号码已复制到剪贴板")},
+      {"Label5", QString::fromUtf8(ContactMessengerAccount.data()),
+       Q("微信/旺旺 号码已复制到剪贴板")},
       {"Edit1", QString::fromUtf8(ContactEmailAddress.data()), Q("邮箱号已复制到剪贴板")},
   };
   for (const Case& c : cases) {
@@ -457,7 +467,8 @@ TEST_F(QtWindowTest, AClipboardTakenOverIsSaidNotCopiedForTheCodeAndEachContact)
     std::vector<std::string> told;  // what the box must hold
   } cases[] = {
       {"edt", {"机器码未能复制到剪贴板"}},
-      {"Label4", {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
+      {"Label4",
+       {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
       {"Label5", {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
       {"Edit1", {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
   };
@@ -521,7 +532,9 @@ TEST_F(QtWindowTest, EachPressOfTheQrButtonOpensAnotherModalWindowWithTheCode) {
     QRCodeWindow* seen = nullptr;
     // The window is modal: it is read and closed from inside its own loop.
     QTimer::singleShot(0, [&] {
-      const auto modal = [] { return dynamic_cast<QRCodeWindow*>(QApplication::activeModalWidget()); };
+      const auto modal = [] {
+        return dynamic_cast<QRCodeWindow*>(QApplication::activeModalWidget());
+      };
       if (!QTest::qWaitFor([&] { return modal() != nullptr; }, 5000)) return;
       seen = modal();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(seen));

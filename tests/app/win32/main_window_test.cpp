@@ -51,7 +51,7 @@ class Answerer {
   }
   Answerer(const Answerer&) = delete;
   Answerer& operator=(const Answerer&) = delete;
-  HWND main = nullptr;  // the dialog whose client size is noted
+  HWND main = nullptr;                                   // the dialog whose client size is noted
   void Then(int answer) { answers_.push_back(answer); }  // IDYES, IDNO, IDOK, or IDCLOSE
   std::vector<SeenWindow> seen;
   bool Done() const { return answers_.empty(); }
@@ -78,7 +78,9 @@ class Answerer {
     GetClientRect(self->main, &client);
     wchar_t text[512] = {};
     GetDlgItemTextW(window, 0xFFFF, text, 512);  // a message box's text
-    self->seen.push_back({Utf8(WindowText(window)), Utf8(text), GetWindow(window, GW_OWNER),
+    self->seen.push_back({Utf8(WindowText(window)),
+                          Utf8(text),
+                          GetWindow(window, GW_OWNER),
                           {client.right, client.bottom}});
     const int answer = self->answers_.front();
     self->answers_.pop_front();
@@ -115,9 +117,11 @@ SIZE ClientSize(HWND window) {
 SIZE TextExtent(HWND control) {
   const std::wstring text = WindowText(control);
   HDC dc = GetDC(control);
-  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
   RECT extent{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   SelectObject(dc, previous);
   ReleaseDC(control, dc);
   return {extent.right, extent.bottom};
@@ -233,7 +237,8 @@ TEST_F(MainWindowTest, EveryControlHasItsClassParentPlaceFontAndText) {
       EXPECT_EQ(place.bottom - place.top, e.height) << which;
     }
     LOGFONTW font{};
-    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font))
+    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+                           sizeof font, &font))
         << which;
     EXPECT_EQ(Utf8(font.lfFaceName), e.face) << which;
     EXPECT_EQ(font.lfCharSet, e.charset) << which;
@@ -288,8 +293,9 @@ TEST_F(MainWindowTest, TheColoursAreTheWindowsAnswers) {
     HDC dc = GetDC(control);
     SetTextColor(dc, RGB(1, 2, 3));
     SetBkColor(dc, RGB(1, 2, 3));
-    const auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(GetParent(control), e.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(control), e.message,
+                                                             reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(control)));
     LOGBRUSH paint{};
     ASSERT_TRUE(GetObjectW(brush, sizeof paint, &paint)) << static_cast<int>(e.control);
     EXPECT_EQ(GetTextColor(dc), e.text) << static_cast<int>(e.control);
@@ -300,7 +306,8 @@ TEST_F(MainWindowTest, TheColoursAreTheWindowsAnswers) {
 }
 
 TEST_F(MainWindowTest, EveryLabelShowsItsWholeCaption) {
-  for (const Control label : {Control::Label1, Control::Label2, Control::Label3, Control::Label4, Control::Label5}) {
+  for (const Control label :
+       {Control::Label1, Control::Label2, Control::Label3, Control::Label4, Control::Label5}) {
     const SIZE extent = TextExtent(Handle(label));
     const SIZE size = ClientSize(Handle(label));
     EXPECT_GE(size.cx, extent.cx) << static_cast<int>(label);
@@ -362,7 +369,8 @@ TEST_F(MainWindowTest, OkShowsTheResultPanelWithTheCodeFocusedSelectedAndCopied)
   EXPECT_EQ(ClientSize(window.Handle()).cy, 140);
   EXPECT_EQ(GetFocus(), Handle(Control::edt));
   DWORD start = 1, end = 0;
-  SendMessageW(Handle(Control::edt), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageW(Handle(Control::edt), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, code.size());
   // Tab goes on from edt to Button1, then round to Edit1.
@@ -376,7 +384,8 @@ TEST_F(MainWindowTest, OkShowsTheResultPanelWithTheCodeFocusedSelectedAndCopied)
     std::string copied, message;
   } copies[] = {
       {Control::edt, code, "机器码已复制到剪贴板"},
-      {Control::Label4, std::string(ContactQQNumber), "QQ号码已复制到剪贴板，验证" + std::string(ContactVerifyWord)},
+      {Control::Label4, std::string(ContactQQNumber),
+       "QQ号码已复制到剪贴板，验证" + std::string(ContactVerifyWord)},
       {Control::Label5, std::string(ContactMessengerAccount), "微信/旺旺 号码已复制到剪贴板"},
   };
   for (const Copy& copy : copies) {
@@ -518,7 +527,8 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
     EXPECT_TRUE(decoded.name == ansiName)
         << c.what << ": " << decoded.name.size() << " bytes decoded of " << c.nameBytes;
     DWORD start = 1, end = 0;
-    SendMessageW(codeBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(codeBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u) << c.what;
     EXPECT_EQ(end, shown.size()) << c.what;
   }
@@ -608,7 +618,8 @@ TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
   EXPECT_FALSE(code.empty());
   EXPECT_EQ(GetFocus(), Handle(Control::edt));
   DWORD start = 1, end = 0;
-  SendMessageW(Handle(Control::edt), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageW(Handle(Control::edt), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, code.size());
   EXPECT_EQ(ClipboardText(), "untouched");
@@ -618,7 +629,8 @@ TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
     std::vector<std::string> told;  // what the box must hold
   } copies[] = {
       {Control::edt, {"机器码未能复制到剪贴板"}},
-      {Control::Label4, {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
+      {Control::Label4,
+       {"QQ号码未能复制到剪贴板", std::string(ContactQQNumber), std::string(ContactVerifyWord)}},
       {Control::Label5, {"微信/旺旺 号码未能复制到剪贴板", std::string(ContactMessengerAccount)}},
       {Control::Edit1, {"邮箱号未能复制到剪贴板", std::string(ContactEmailAddress)}},
   };
@@ -635,7 +647,8 @@ TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
     }
     const std::string& told = answerer.seen[0].text;
     EXPECT_THAT(told, ::testing::Not(::testing::HasSubstr("已复制"))) << which;
-    for (const std::string& part : copy.told) EXPECT_THAT(told, ::testing::HasSubstr(part)) << which;
+    for (const std::string& part : copy.told)
+      EXPECT_THAT(told, ::testing::HasSubstr(part)) << which;
     EXPECT_EQ(ClipboardText(), "untouched") << which;
   }
 }

@@ -38,7 +38,8 @@ Bytes IdentifyDataFromTexts(const std::string& serial, const std::string& model)
   Bytes identify(512, 0);
   const auto put = [&](std::string text, std::size_t offset, std::size_t length) {
     text.resize(length, ' ');
-    for (std::size_t i = 0; i < length; ++i) identify[offset + (i ^ 1)] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < length; ++i)
+      identify[offset + (i ^ 1)] = static_cast<std::uint8_t>(text[i]);
   };
   put(serial, 20, 20);
   put(model, 54, 40);
@@ -163,7 +164,8 @@ TEST(LinuxDisks, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
 
   // The firmware words go back into the drive's order as well.
   SourceReading whyNot;
-  const std::optional<AtaIdentifyDevice> data = older.AtaIdentify({"sda", DiskKind::kAta, ""}, whyNot);
+  const std::optional<AtaIdentifyDevice> data =
+      older.AtaIdentify({"sda", DiskKind::kAta, ""}, whyNot);
   ASSERT_TRUE(data);
   EXPECT_EQ(std::string(std::begin(data->firmwareRevision), std::end(data->firmwareRevision)),
             "100.A110");
@@ -174,7 +176,8 @@ TEST(LinuxDisks, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {
   const std::string controller = "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0";
   fixture.AddDisk("nvme0n1", "259:0", controller);
   fixture.Write("sys/devices/" + controller + "/serial", "S4EWNX0R123456      \n");
-  fixture.Write("sys/devices/" + controller + "/model", "Samsung SSD 970 EVO Plus 1TB            \n");
+  fixture.Write("sys/devices/" + controller + "/model",
+                "Samsung SSD 970 EVO Plus 1TB            \n");
   FakeRawDisk raw;
   LinuxDisks device(fixture.roots(), "259:2", raw);
   const Drive drive = Query(device);
@@ -202,7 +205,8 @@ TEST(LinuxDisks, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
   fixture.Write("sys/block/vda/serial", "FIRST-DISK-0001");
   fixture.AddDisk("vdb", "254:16", "pci0000:00/0000:00:05.0/virtio4");
   fixture.Write("sys/block/vdb/serial", "SECOND-DISK-0002");
-  fixture.AddDisk("sdz", "65:144", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host9/target9:0:0/9:0:0:0", 0, true);
+  fixture.AddDisk("sdz", "65:144",
+                  "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host9/target9:0:0/9:0:0:0", 0, true);
   FakeRawDisk raw;
   LinuxDisks device(fixture.roots(), "254:16", raw);  // root on vdb
   EXPECT_EQ(Query(device, 0).unitSerial, "SECOND-DISK-0002");

@@ -50,7 +50,8 @@ TEST(LinuxSources, SayWhyEachEmptySourceIsEmptyInTheKernelsTerms) {
          f.AddDisk("sda", "8:0", kAta1);
          f.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
        },
-       EACCES, kSerialSource, "no rights: no rights to ROOT/dev/sda for ATA IDENTIFY (run as root)"},
+       EACCES, kSerialSource,
+       "no rights: no rights to ROOT/dev/sda for ATA IDENTIFY (run as root)"},
       {"ATA without the kernel's copies, refused",
        [](SysfsFixture& f) {
          f.AddDisk("sda", "8:0", kAta1);
@@ -81,10 +82,12 @@ TEST(LinuxSources, SayWhyEachEmptySourceIsEmptyInTheKernelsTerms) {
     const MachineIdReading reading = ReadMachineId(sources, false);
     std::string reason = c.reason;
     const std::string root = fixture.roots().sys.substr(0, fixture.roots().sys.size() - 4);
-    if (const std::size_t at = reason.find("ROOT"); at != std::string::npos) reason.replace(at, 4, root);
+    if (const std::size_t at = reason.find("ROOT"); at != std::string::npos)
+      reason.replace(at, 4, root);
     EXPECT_EQ(reading.sources[c.source].value, "") << c.what;
     EXPECT_EQ(reading.sources[c.source].whyEmpty, reason) << c.what;
-    EXPECT_EQ(!reading.shortfall.rights.empty(), c.error == EACCES && std::string(c.what).find("user") != std::string::npos)
+    EXPECT_EQ(!reading.shortfall.rights.empty(),
+              c.error == EACCES && std::string(c.what).find("user") != std::string::npos)
         << c.what;
   }
 }

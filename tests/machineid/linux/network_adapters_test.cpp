@@ -174,7 +174,7 @@ TEST(ExternalDevicePath, UsbRemovableBridgesAndThunderboltDomainsAreExternal) {
       {"pci0000:00/0000:00:07.0", false},  // the external-facing port itself
       {"pci0000:00/0000:00:07.0/0000:20:00.0", true},
       {"pci0000:00/0000:00:07.0/0000:20:00.0/0000:21:01.0/0000:2c:00.0", true},
-      {"pci0000:00/0000:00:1d.0/0000:04:00.0", true},  // only the bridge above says so
+      {"pci0000:00/0000:00:1d.0/0000:04:00.0", true},   // only the bridge above says so
       {"pci0000:00/0000:00:1c.0/0000:03:00.0", false},  // "unknown" above, nothing here
       {"pci0000:00/0000:00:0d.2", false},
       {"pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0", true},

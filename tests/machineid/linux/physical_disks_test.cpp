@@ -31,9 +31,12 @@ TEST(PhysicalDisks, OnlyWholeDisksOnBuiltInBusesCount) {
   fixture.AddDisk("sda", "8:0", kAta1, 2);
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vendor", "ATA     \n");
   fixture.AddDisk("sdb", "8:16", kUsbStick, 1, /*removable=*/true);
-  fixture.AddDisk("sdc", "8:32", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host7/target7:0:0/7:0:0:0");
+  fixture.AddDisk("sdc", "8:32",
+                  "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host7/target7:0:0/7:0:0:0");
   fixture.AddDisk("sr0", "11:0", "pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0");
-  fixture.Write(std::string("sys/devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0/type"), "5\n");
+  fixture.Write(
+      std::string("sys/devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0/type"),
+      "5\n");
   fixture.AddVirtualBlock("loop0", "7:0", {});
   fixture.AddVirtualBlock("zram0", "252:0", {});
   fixture.AddVirtualBlock("dm-0", "253:0", {"sda2"});
@@ -85,8 +88,8 @@ TEST(PhysicalDisks, BusOrderComparesTheKernelsNumbersAsNumbersAndPciAddressesAsT
   const auto ahciPort = [](const char* slot, int ata, int target = 0) {
     const std::string host = std::to_string(ata - 1);
     return std::string("pci0000:00/0000:00:") + slot + "/ata" + std::to_string(ata) + "/host" +
-           host + "/target" + host + ":0:" + std::to_string(target) + "/" + host + ":0:" +
-           std::to_string(target) + ":0";
+           host + "/target" + host + ":0:" + std::to_string(target) + "/" + host +
+           ":0:" + std::to_string(target) + ":0";
   };
   struct Case {
     const char* what;
@@ -94,14 +97,19 @@ TEST(PhysicalDisks, BusOrderComparesTheKernelsNumbersAsNumbersAndPciAddressesAsT
     std::vector<std::string> order;
   } cases[] = {
       {"ports 0 and 1 as ata7 and ata8",
-       {{"sdb", ahciPort("06.0", 8)}, {"sda", ahciPort("06.0", 7)}}, {"sda", "sdb"}},
+       {{"sdb", ahciPort("06.0", 8)}, {"sda", ahciPort("06.0", 7)}},
+       {"sda", "sdb"}},
       {"ports 0 and 1 as ata9 and ata10",
-       {{"sdb", ahciPort("06.0", 10)}, {"sda", ahciPort("06.0", 9)}}, {"sda", "sdb"}},
+       {{"sdb", ahciPort("06.0", 10)}, {"sda", ahciPort("06.0", 9)}},
+       {"sda", "sdb"}},
       {"SCSI targets 9 and 10 on one host",
-       {{"sdb", ahciPort("05.0", 3, 10)}, {"sda", ahciPort("05.0", 3, 9)}}, {"sda", "sdb"}},
+       {{"sdb", ahciPort("05.0", 3, 10)}, {"sda", ahciPort("05.0", 3, 9)}},
+       {"sda", "sdb"}},
       {"PCI slots 09, 0a, 0f and 10 in hexadecimal order",
-       {{"vdd", "pci0000:00/0000:00:10.0/virtio3"}, {"vdc", "pci0000:00/0000:00:0f.0/virtio2"},
-        {"vdb", "pci0000:00/0000:00:0a.0/virtio1"}, {"vda", "pci0000:00/0000:00:09.0/virtio0"}},
+       {{"vdd", "pci0000:00/0000:00:10.0/virtio3"},
+        {"vdc", "pci0000:00/0000:00:0f.0/virtio2"},
+        {"vdb", "pci0000:00/0000:00:0a.0/virtio1"},
+        {"vda", "pci0000:00/0000:00:09.0/virtio0"}},
        {"vda", "vdb", "vdc", "vdd"}},
       {"PCI buses 0f and 10 behind bridges",
        {{"nvme1n1", "pci0000:00/0000:00:1c.0/0000:10:00.0/nvme/nvme1"},
@@ -124,7 +132,8 @@ TEST(PhysicalDisks, KindsFollowTheDriver) {
   fixture.AddDisk("sda", "8:0", kAta1);
   fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89", std::string(572, '\0'));
   fixture.AddDisk("sdb", "8:16", "pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0");
-  fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor", "SEAGATE \n");
+  fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor",
+                "SEAGATE \n");
   fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
   fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
   fixture.AddDisk("mmcblk0", "179:0", "platform/soc/mmc0/mmc_host/mmc0/mmc0:0001");
@@ -302,9 +311,10 @@ void WriteMountInfo(SysfsFixture& fixture, const std::string& rootSource) {
                 "22 29 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
                 "23 29 0:22 / /sys rw,nosuid,nodev,noexec,relatime shared:2 - sysfs sysfs rw\n"
                 "24 29 0:5 / /dev rw,nosuid shared:8 - devtmpfs devtmpfs rw,mode=755\n"
-                "29 1 0:27 /@ / rw,relatime shared:1 - btrfs " + rootSource +
+                "29 1 0:27 /@ / rw,relatime shared:1 - btrfs " +
+                    rootSource +
                     " rw,ssd,space_cache=v2,subvolid=256,subvol=/@\n"
-                "35 29 8:2 / /media/backup rw,relatime shared:7 - ext4 /dev/sda2 rw\n");
+                    "35 29 8:2 / /media/backup rw,relatime shared:7 - ext4 /dev/sda2 rw\n");
 }
 
 TEST(RootDisk, TheDiskUnderTheMountedRootIsDriveZeroBeforeDisksEarlierOnTheBus) {
@@ -373,8 +383,8 @@ TEST(RootDisk, DevRootIsTheDeviceThatTheKernelCommandLineNames) {
       {"root=10302", "259:2"},
       {"root=11032c", "259:300"},  // minors past 255 go above the major
       {"root=8:18", "8:18"},
-      {"root=/dev/sda2 ro root=/dev/sdb2", "8:18"},   // the kernel takes the last
-      {"root=/dev/sdb2 -- root=/dev/sda2", "8:18"},   // after "--" it is init's
+      {"root=/dev/sda2 ro root=/dev/sdb2", "8:18"},  // the kernel takes the last
+      {"root=/dev/sdb2 -- root=/dev/sda2", "8:18"},  // after "--" it is init's
       {"quiet \"init=/bin/sh -- root=/dev/sda2\" root=/dev/sdb2", "8:18"},
       {"root=PARTUUID=00000000-0000-0000-0000-000000000000", std::nullopt},
       {"root=PARTUUID=1b2c3d4e-5f60-4a7b-8c9d-0e1f2a3b4c5d/PARTNROFF=1", std::nullopt},

@@ -70,7 +70,8 @@ TEST(LinuxProcessors, AffinityBeyond64ProcessorsIsReadAndPutBackExactly) {
     const TCnCpuId cpu(processors);
     EXPECT_EQ(cpu.AllowedProcessors(), c.affinity) << c.what;
     EXPECT_EQ(kernel.affinity, c.affinity) << c.what << ": now " << kernel.affinity.List();
-    EXPECT_EQ(cpu.ProcessorIds().size(), 32u) << c.what;  // processors 0-31, which the cpuset allows
+    EXPECT_EQ(cpu.ProcessorIds().size(), 32u)
+        << c.what;  // processors 0-31, which the cpuset allows
     EXPECT_FALSE(cpu.FirstProcessorOutOfReach()) << c.what;
   }
 }

@@ -18,7 +18,9 @@
 namespace mc {
 namespace {
 
-TEST(Win32Platform, IsTheNtFamily) { EXPECT_EQ(SystemPlatform().version.PlatformId(), kPlatformWin32NT); }
+TEST(Win32Platform, IsTheNtFamily) {
+  EXPECT_EQ(SystemPlatform().version.PlatformId(), kPlatformWin32NT);
+}
 
 TEST(Win32Platform, DriveQueriesCloseTheDriveAndSayWhyTheyFailed) {
   DeviceSeam& seams = SystemPlatform().device;
@@ -33,8 +35,8 @@ TEST(Win32Platform, DriveQueriesCloseTheDriveAndSayWhyTheyFailed) {
 }
 
 TEST(Win32Platform, TheAdapterAddressIsTheNodeOfTheRuntimesSequentialUuids) {
-  const TCnIp ip(nullptr, {SystemPlatform().modules, SystemPlatform().uuid, SystemPlatform().sockets,
-                           SystemCnIpUnit(), kPlatformWin32NT});
+  const TCnIp ip(nullptr, {SystemPlatform().modules, SystemPlatform().uuid,
+                           SystemPlatform().sockets, SystemCnIpUnit(), kPlatformWin32NT});
   const std::string address = ip.Mac_Address();
   UUID uuid;
   const RPC_STATUS status = UuidCreateSequential(&uuid);

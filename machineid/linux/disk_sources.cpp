@@ -162,7 +162,7 @@ const DiskKindQueries& QueriesOf(DiskKind kind) {
 
 AtaIdentifyDevice AtaOrderFromKernelIdentity(const std::vector<std::uint8_t>& identity) {
   std::uint8_t bytes[kIdentifySize] = {};
-  std::memcpy(bytes, identity.data(), std::min(identity.size(), sizeof bytes));
+  std::copy_n(identity.begin(), std::min(identity.size(), sizeof bytes), bytes);
   for (const TextField field : kKernelRewrittenFields)
     SwapBytePairs(bytes + field.offset, field.length);
   AtaIdentifyDevice identify;

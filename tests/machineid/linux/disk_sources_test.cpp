@@ -222,5 +222,18 @@ TEST(LinuxDisks, DriveIndexesFollowTheDiskOrderAndAMissingDriveDoesNotOpen) {
   }
 }
 
+TEST(LinuxDisks, KernelIdentityAnswersOfAnyLengthGiveAWholeBlock) {
+  // An empty answer (no buffer at all), a short one and one longer than the
+  // block: the block is what fits, zero beyond it.
+  EXPECT_EQ(ParseIdentifyData(AtaOrderFromKernelIdentity({})).serial, "");
+  std::vector<std::uint8_t> shortAnswer(30, 0);
+  shortAnswer[20] = 'A';
+  shortAnswer[21] = 'B';
+  EXPECT_EQ(ParseIdentifyData(AtaOrderFromKernelIdentity(shortAnswer)).serial, "AB");
+  std::vector<std::uint8_t> longAnswer(600, 'x');
+  const AtaIdentifyDevice block = AtaOrderFromKernelIdentity(longAnswer);
+  EXPECT_EQ(ParseIdentifyData(block).model, std::string(40, 'x'));
+}
+
 }  // namespace
 }  // namespace mc

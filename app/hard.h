@@ -12,13 +12,13 @@ namespace mc {
 // How an OK press ended. The windows ignore it; the command line turns it
 // into its exit code.
 struct OkOutcome {
-  enum class End { Declined, Refused, CodeMade };
+  enum class End { kDeclined, kRefused, kCodeMade };
   End end;
   RefusalKind refusal{};  // why, where Refused
 
-  static constexpr OkOutcome Declined() { return {End::Declined}; }
-  static constexpr OkOutcome Refused(RefusalKind kind) { return {End::Refused, kind}; }
-  static constexpr OkOutcome CodeMade() { return {End::CodeMade}; }
+  static constexpr OkOutcome Declined() { return {End::kDeclined}; }
+  static constexpr OkOutcome Refused(RefusalKind kind) { return {End::kRefused, kind}; }
+  static constexpr OkOutcome CodeMade() { return {End::kCodeMade}; }
   bool operator==(const OkOutcome&) const = default;
 };
 

@@ -13,9 +13,9 @@
 
 namespace mc {
 
-enum class Kind { Panel, Label, Edit, Button, CheckBox };
-enum class Font { Form, Label, Code };  // 宋体 14 px; 宋体 14 px black; 仿宋 16 px
-enum class Colour { Default, Black, Red, Cream };
+enum class Kind { kPanel, kLabel, kEdit, kButton, kCheckBox };
+enum class Font { kForm, kLabel, kCode };  // 宋体 14 px; 宋体 14 px black; 仿宋 16 px
+enum class Colour { kDefault, kBlack, kRed, kCream };
 
 struct ControlLayout {
   Control control;
@@ -30,32 +30,32 @@ struct ControlLayout {
 
 // Panels first, then each panel's controls in tab order.
 inline constexpr std::array<ControlLayout, 13> kControls = {{
-    {Control::Panel1, Kind::Panel, Control::Panel1, 0, 0, 515, 140, Font::Form, Colour::Default, 1,
-     false},
-    {Control::Panel2, Kind::Panel, Control::Panel2, 1, 143, 514, 140, Font::Form, Colour::Default,
-     0, false},
-    {Control::edit_name, Kind::Edit, Control::Panel1, 48, 76, 212, 22, Font::Form, Colour::Default,
-     0, false},
-    {Control::btn_ok, Kind::Button, Control::Panel1, 286, 70, 70, 29, Font::Form, Colour::Default,
+    {Control::Panel1, Kind::kPanel, Control::Panel1, 0, 0, 515, 140, Font::kForm, Colour::kDefault,
      1, false},
-    {Control::chk_CM, Kind::CheckBox, Control::Panel1, 401, 75, 79, 17, Font::Form, Colour::Default,
-     2, false},
-    {Control::Label1, Kind::Label, Control::Panel1, 20, 13, 476, 42, Font::Form, Colour::Default,
+    {Control::Panel2, Kind::kPanel, Control::Panel2, 1, 143, 514, 140, Font::kForm,
+     Colour::kDefault, 0, false},
+    {Control::edit_name, Kind::kEdit, Control::Panel1, 48, 76, 212, 22, Font::kForm,
+     Colour::kDefault, 0, false},
+    {Control::btn_ok, Kind::kButton, Control::Panel1, 286, 70, 70, 29, Font::kForm,
+     Colour::kDefault, 1, false},
+    {Control::chk_CM, Kind::kCheckBox, Control::Panel1, 401, 75, 79, 17, Font::kForm,
+     Colour::kDefault, 2, false},
+    {Control::Label1, Kind::kLabel, Control::Panel1, 20, 13, 476, 42, Font::kForm, Colour::kDefault,
      -1, false},
-    {Control::Edit1, Kind::Edit, Control::Panel2, 196, 18, 140, 13, Font::Label, Colour::Black, 0,
+    {Control::Edit1, Kind::kEdit, Control::Panel2, 196, 18, 140, 13, Font::kLabel, Colour::kBlack,
+     0, true},
+    {Control::edt, Kind::kEdit, Control::Panel2, 24, 64, 471, 24, Font::kCode, Colour::kCream, 1,
      true},
-    {Control::edt, Kind::Edit, Control::Panel2, 24, 64, 471, 24, Font::Code, Colour::Cream, 1,
-     true},
-    {Control::Button1, Kind::Button, Control::Panel2, 365, 22, 96, 31, Font::Form, Colour::Default,
-     2, true},
-    {Control::Label2, Kind::Label, Control::Panel2, 26, 18, 154, 14, Font::Label, Colour::Black, -1,
-     false},
-    {Control::Label4, Kind::Label, Control::Panel2, 26, 39, 84, 14, Font::Label, Colour::Black, -1,
-     true},
-    {Control::Label5, Kind::Label, Control::Panel2, 190, 38, 133, 14, Font::Label, Colour::Black,
+    {Control::Button1, Kind::kButton, Control::Panel2, 365, 22, 96, 31, Font::kForm,
+     Colour::kDefault, 2, true},
+    {Control::Label2, Kind::kLabel, Control::Panel2, 26, 18, 154, 14, Font::kLabel, Colour::kBlack,
+     -1, false},
+    {Control::Label4, Kind::kLabel, Control::Panel2, 26, 39, 84, 14, Font::kLabel, Colour::kBlack,
      -1, true},
-    {Control::Label3, Kind::Label, Control::Panel2, 26, 100, 364, 28, Font::Label, Colour::Red, -1,
-     false},
+    {Control::Label5, Kind::kLabel, Control::Panel2, 190, 38, 133, 14, Font::kLabel, Colour::kBlack,
+     -1, true},
+    {Control::Label3, Kind::kLabel, Control::Panel2, 26, 100, 364, 28, Font::kLabel, Colour::kRed,
+     -1, false},
 }};
 
 inline constexpr int kDialogClientWidth = 515, kDialogClientHeight = 283;

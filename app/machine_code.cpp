@@ -45,31 +45,32 @@ std::variant<std::string, Refusal> CheckName(std::string_view given) {
     // character other than ASCII are all 0x40 or above.
     utf8 = Trim(utf8);
     if (utf8.size() > kMaximumNameUtf8Bytes) {
-      return Refusal{RefusalKind::NameTooLong, texts::NameTooLong(kMaximumNameBytes)};
+      return Refusal{RefusalKind::kNameTooLong, texts::NameTooLong(kMaximumNameBytes)};
     }
     if (const char32_t invisible = FirstInvisibleOfAnInvisibleName(utf8); invisible != 0) {
-      return Refusal{RefusalKind::NameTooShort, texts::NameShowsNothing(CharacterLabel(invisible))};
+      return Refusal{RefusalKind::kNameTooShort,
+                     texts::NameShowsNothing(CharacterLabel(invisible))};
     }
     std::string name = Utf8ToAnsi(utf8);
     if (name.size() > kMaximumNameBytes) {
-      return Refusal{RefusalKind::NameTooLong, texts::NameTooLong(kMaximumNameBytes)};
+      return Refusal{RefusalKind::kNameTooLong, texts::NameTooLong(kMaximumNameBytes)};
     }
     // Trimming takes control characters off the ends; one inside would
     // reach the vendor's program, and the name it shows, as it is.
     const std::u16string characters = AnsiToUtf16(name);
     for (std::size_t i = 0; i < characters.size(); ++i) {
       if (characters[i] < 0x20 || characters[i] == 0x7F) {
-        return Refusal{RefusalKind::NameHasControlCharacter,
+        return Refusal{RefusalKind::kNameHasControlCharacter,
                        texts::NameHasControlCharacter(i + 1, CharacterLabel(characters[i]))};
       }
     }
     if (name.size() < kMinimumNameBytes) {
-      return Refusal{RefusalKind::NameTooShort, std::string(texts::kNameTooShort)};
+      return Refusal{RefusalKind::kNameTooShort, std::string(texts::kNameTooShort)};
     }
     return name;
   } catch (const TextConversionError& e) {
     return Refusal{
-        RefusalKind::NameNotEncodable,
+        RefusalKind::kNameNotEncodable,
         e.character().empty()
             ? texts::NameNotReadable(e.what())
             // An invisible character is named, not shown, where

@@ -6,13 +6,13 @@ namespace mc {
 
 std::optional<Refusal> RefusalOf(const SourceShortfall& shortfall) {
   if (!shortfall.machine.empty()) {
-    return Refusal{RefusalKind::MachineNotVisible, texts::MachineNotVisible(shortfall.machine)};
+    return Refusal{RefusalKind::kMachineNotVisible, texts::MachineNotVisible(shortfall.machine)};
   }
   if (!shortfall.rights.empty()) {
-    return Refusal{RefusalKind::RightsMissing, texts::RightsMissing(shortfall.rights)};
+    return Refusal{RefusalKind::kRightsMissing, texts::RightsMissing(shortfall.rights)};
   }
   if (!shortfall.processor.empty()) {
-    return Refusal{RefusalKind::ProcessorOutOfReach,
+    return Refusal{RefusalKind::kProcessorOutOfReach,
                    texts::ProcessorOutOfReach(shortfall.processor)};
   }
   return std::nullopt;

@@ -16,13 +16,13 @@ namespace mc {
 
 // Why the tool makes no code for a name on this machine.
 enum class RefusalKind {
-  NameTooShort,      // fewer than 5 bytes after trimming, or only characters that show nothing
-  NameNotEncodable,  // a character the ANSI code page cannot hold
-  NameHasControlCharacter,  // a line break, tab or other control character inside
-  NameTooLong,              // longer than the name limit
-  RightsMissing,            // a hardware identifier needs rights the process lacks
-  ProcessorOutOfReach,      // the process may not run on processor 0, which P is read on
-  MachineNotVisible,        // the process sees no disk and no adapter of the machine
+  kNameTooShort,      // fewer than 5 bytes after trimming, or only characters that show nothing
+  kNameNotEncodable,  // a character the ANSI code page cannot hold
+  kNameHasControlCharacter,  // a line break, tab or other control character inside
+  kNameTooLong,              // longer than the name limit
+  kRightsMissing,            // a hardware identifier needs rights the process lacks
+  kProcessorOutOfReach,      // the process may not run on processor 0, which P is read on
+  kMachineNotVisible,        // the process sees no disk and no adapter of the machine
   // (the last: EveryRefusalEndsOnce counts up to it)
 };
 
@@ -35,8 +35,8 @@ struct Refusal {
 // Whether a refusal is about the name, which the user can change and try
 // again, rather than about where the tool runs.
 constexpr bool IsAboutTheName(RefusalKind kind) {
-  return kind == RefusalKind::NameTooShort || kind == RefusalKind::NameNotEncodable ||
-         kind == RefusalKind::NameHasControlCharacter || kind == RefusalKind::NameTooLong;
+  return kind == RefusalKind::kNameTooShort || kind == RefusalKind::kNameNotEncodable ||
+         kind == RefusalKind::kNameHasControlCharacter || kind == RefusalKind::kNameTooLong;
 }
 
 // What the chosen identifier rests on and could not be read here, as a
@@ -76,32 +76,33 @@ inline constexpr EndingRow kEndings[] = {
     {kExitSuccess, std::nullopt, "成功", "success"},
     {kExitDeclined, std::nullopt, "未确认此电脑", "the computer was not confirmed"},
     {kExitUsage, std::nullopt, "用法错误", "usage error"},
-    {kExitNameTooShort, RefusalKind::NameTooShort, "用户名不能少于5个字符",
+    {kExitNameTooShort, RefusalKind::kNameTooShort, "用户名不能少于5个字符",
      "name shorter than 5 bytes, or made only of characters that show nothing"},
-    {kExitNameNotEncodable, RefusalKind::NameNotEncodable, "用户名含有无法表示的字符",
+    {kExitNameNotEncodable, RefusalKind::kNameNotEncodable, "用户名含有无法表示的字符",
      "name not representable in code page 936"},
-    {kExitRightsMissing, RefusalKind::RightsMissing, "权限不足，无法读取硬件标识",
+    {kExitRightsMissing, RefusalKind::kRightsMissing, "权限不足，无法读取硬件标识",
      "a hardware identifier needs more rights (run as root)"},
     {kExitQrCodeFailed, std::nullopt, "机器码已生成，但太长，无法生成二维码",
      "the code was made, but it is too long for any QR code"},
-    {kExitProcessorOutOfReach, RefusalKind::ProcessorOutOfReach,
+    {kExitProcessorOutOfReach, RefusalKind::kProcessorOutOfReach,
      "本程序不能在处理器 0 上运行，无法读取处理器标识",
      "the process may not run on processor 0 (a cpuset, container or service limit), which P "
      "is read on"},
     {kExitUnstable, std::nullopt, "--check-stability：生成机器码的标识不稳定",
      "--check-stability: the identifier that the code is made from changed between readings"},
-    {kExitNameHasControlCharacter, RefusalKind::NameHasControlCharacter,
+    {kExitNameHasControlCharacter, RefusalKind::kNameHasControlCharacter,
      "用户名中含有控制字符（换行、制表符等）",
      "the name has a control character inside (a line break, a tab, ...)"},
     {kExitPictureNotWritten, std::nullopt, "机器码已生成，但图片文件无法写入",
      "the code was made, its picture file could not be written (--qr-png, --qr-svg)"},
     {kExitOutputFailed, std::nullopt, "标准输出或标准错误无法写入",
      "standard output or standard error could not be written (a full disk, a closed stream)"},
-    {kExitMachineNotVisible, RefusalKind::MachineNotVisible,
+    {kExitMachineNotVisible, RefusalKind::kMachineNotVisible,
      "本程序看不到本机的硬盘和网卡（容器或 chroot 中）",
      "this process sees no disk and no network adapter of the machine (a container, a "
      "chroot, no /sys)"},
-    {kExitNameTooLong, RefusalKind::NameTooLong, "用户名太长", "the name is longer than the limit"},
+    {kExitNameTooLong, RefusalKind::kNameTooLong, "用户名太长",
+     "the name is longer than the limit"},
     {kExitInputEnded, std::nullopt, "输入在回答之前结束（Ctrl+D）",
      "standard input ended before a prompt was answered (Ctrl+D)"},
     {kExitOutOfResources, std::nullopt, "内存不足，或无法使用代码页转换",
@@ -127,7 +128,7 @@ constexpr int ExitCodeOf(RefusalKind kind) {
 
 // Every refusal in exactly one row.
 constexpr bool EveryRefusalEndsOnce() {
-  for (int kind = 0; kind <= static_cast<int>(RefusalKind::MachineNotVisible); ++kind) {
+  for (int kind = 0; kind <= static_cast<int>(RefusalKind::kMachineNotVisible); ++kind) {
     int rows = 0;
     for (const EndingRow& row : kEndings) rows += row.refusal == static_cast<RefusalKind>(kind);
     if (rows != 1) return false;

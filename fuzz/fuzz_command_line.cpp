@@ -103,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  mc::testing::FakeSources sources;
+  mc::test_support::FakeSources sources;
   sources.serial = "XY12345678AB";
   sources.model = "DISK 500GB";
-  sources.adapter = mc::testing::kAdapter;
-  sources.processor = mc::testing::kProcessor;
+  sources.adapter = mc::test_support::kAdapter;
+  sources.processor = mc::test_support::kProcessor;
   if (rightsMissing) sources.rightsShortfall = "no rights to /dev/sda";
   if (processorOutOfReach) sources.processorShortfall = "processor 0 is out of reach";
   const mc::MachineAccess machine{sources, [](bool) { return mc::MachineIdExplanation{}; },

@@ -100,9 +100,9 @@ constexpr const char* kScsiPath = "pci0000:00/0000:00:10.0/host2/target2:0:0/2:0
 
 // One tree for the whole run: each input rewrites the files the disks'
 // answers come from.
-mc::testing::SysfsFixture& Tree() {
-  static mc::testing::SysfsFixture* tree = [] {
-    auto* fixture = new mc::testing::SysfsFixture;
+mc::test_support::SysfsFixture& Tree() {
+  static mc::test_support::SysfsFixture* tree = [] {
+    auto* fixture = new mc::test_support::SysfsFixture;
     fixture->AddDisk("sda", "8:0", kAtaPath);
     fixture->Write(std::string("sys/devices/") + kAtaPath + "/vendor", "ATA     \n");
     fixture->AddDisk("sdb", "8:16", kScsiPath);
@@ -116,7 +116,7 @@ mc::testing::SysfsFixture& Tree() {
 
 // The file at `path` (under the tree) holds any bytes, or is absent.
 void WriteOrRemove(FuzzedDataProvider& input, const std::string& path) {
-  mc::testing::SysfsFixture& tree = Tree();
+  mc::test_support::SysfsFixture& tree = Tree();
   const std::filesystem::path file = std::filesystem::path(tree.roots().sys).parent_path() / path;
   if (input.ConsumeBool()) {
     tree.Write(path, input.ConsumeRandomLengthString(700));
@@ -126,7 +126,7 @@ void WriteOrRemove(FuzzedDataProvider& input, const std::string& path) {
 }
 
 void CheckLinuxSeam(FuzzedDataProvider& input) {
-  mc::testing::SysfsFixture& tree = Tree();
+  mc::test_support::SysfsFixture& tree = Tree();
   const std::string ata = std::string("sys/devices/") + kAtaPath;
   const std::string scsi = std::string("sys/devices/") + kScsiPath;
   WriteOrRemove(input, ata + "/vpd_pg89");

@@ -78,7 +78,7 @@ class AnySockets final : public mc::SocketSeam {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  mc::testing::FakeModules modules;
+  mc::test_support::FakeModules modules;
   AnyUuids uuids(input);
   AnySockets sockets(input);
   const mc::CnIpUnit unit(modules);

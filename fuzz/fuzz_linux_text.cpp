@@ -30,9 +30,9 @@ constexpr const char* kAtaPath = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0
 constexpr const char* kNvmePath = "pci0000:00/0000:00:1d.0/0000:03:00.0/nvme/nvme0";
 constexpr const char* kDockPath = "pci0000:00/0000:00:07.0/0000:20:00.0/0000:21:00.0";
 
-mc::testing::SysfsFixture& Tree() {
-  static mc::testing::SysfsFixture* tree = [] {
-    auto* fixture = new mc::testing::SysfsFixture;
+mc::test_support::SysfsFixture& Tree() {
+  static mc::test_support::SysfsFixture* tree = [] {
+    auto* fixture = new mc::test_support::SysfsFixture;
     fixture->AddDisk("sda", "8:0", kAtaPath, 2);
     fixture->AddDisk("nvme0n1", "259:0", kNvmePath, 2);
     fixture->AddVirtualBlock("dm-0", "253:0", {"nvme0n1p2"});
@@ -89,7 +89,7 @@ bool IsDeviceNumber(const std::string& text) {
 }
 
 void CheckRootDevice(FuzzedDataProvider& input) {
-  mc::testing::SysfsFixture& tree = Tree();
+  mc::test_support::SysfsFixture& tree = Tree();
   tree.Write("proc/self/mountinfo", input.ConsumeRandomLengthString(600));
   tree.Write("proc/cmdline", input.ConsumeRandomLengthString(300));
   const std::optional<std::string> device = mc::RootDeviceFromMountTable(tree.roots());
@@ -97,7 +97,7 @@ void CheckRootDevice(FuzzedDataProvider& input) {
 }
 
 void CheckLists(FuzzedDataProvider& input) {
-  mc::testing::SysfsFixture& tree = Tree();
+  mc::test_support::SysfsFixture& tree = Tree();
   const std::string ata = std::string("sys/devices/") + kAtaPath + "/block/sda";
   const std::string nvme = std::string("sys/devices/") + kNvmePath + "/block/nvme0n1";
   tree.Write(ata + "/removable", input.ConsumeRandomLengthString(8));

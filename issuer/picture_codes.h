@@ -49,8 +49,4 @@ bool CanReadPictures();
 // is also tried inverted (a light symbol on a dark ground).
 PictureCodes ReadPictureCodes(const std::string& path);
 
-// The QR symbols in a grey picture, one byte a pixel, row after row.
-std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width,
-                                       unsigned height);
-
 }  // namespace mc

@@ -1,6 +1,5 @@
 // Pictures through libpng and libjpeg, read as grey from one bounded read
-// of the file into memory, and QR symbols found in them by libzbar, in
-// binary mode so that their bytes come back as they were encoded.
+// of the file into memory, and QR symbols found in them by libzbar.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,9 +18,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
-#include <zbar.h>
 
 #include "issuer/picture_codes.h"
+#include "qrcode/zbar/qr_symbols.h"
 
 namespace mc {
 
@@ -152,7 +151,7 @@ bool ReadPng(const std::vector<unsigned char>& bytes, GreyPicture& picture, std:
   return true;
 }
 
-enum class JpegStop { LibraryError, CutShort, TooManyScans };
+enum class JpegStop { kLibraryError, kCutShort, kTooManyScans };
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return: it jumps back here, and so do the warnings that are taken as
@@ -161,7 +160,7 @@ struct JpegError {
   jpeg_error_mgr manager;
   jpeg_progress_mgr progress;
   std::jmp_buf back;
-  JpegStop stop = JpegStop::LibraryError;
+  JpegStop stop = JpegStop::kLibraryError;
   char message[JMSG_LENGTH_MAX];
 };
 
@@ -180,7 +179,7 @@ void JpegMessage(j_common_ptr info, int level) {
   const int code = info->err->msg_code;
   if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
-    error->stop = JpegStop::CutShort;
+    error->stop = JpegStop::kCutShort;
     std::longjmp(error->back, 1);
   }
 }
@@ -189,7 +188,7 @@ void JpegProgress(j_common_ptr common) {
   auto* info = reinterpret_cast<j_decompress_ptr>(common);
   if (info->input_scan_number > kMaxJpegScans) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
-    error->stop = JpegStop::TooManyScans;
+    error->stop = JpegStop::kTooManyScans;
     std::longjmp(error->back, 1);
   }
 }
@@ -235,14 +234,14 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   if (setjmp(jpegError.back)) {
     jpeg_destroy_decompress(&info);
     switch (jpegError.stop) {
-      case JpegStop::CutShort:
+      case JpegStop::kCutShort:
         error = "the JPEG picture is cut short: its data ends before the picture does";
         break;
-      case JpegStop::TooManyScans:
+      case JpegStop::kTooManyScans:
         error = "the JPEG picture comes in more than " + std::to_string(kMaxJpegScans) +
                 " scans, more than this decoder reads";
         break;
-      case JpegStop::LibraryError:
+      case JpegStop::kLibraryError:
         error = jpegError.manager.last_jpeg_message == JERR_NO_BACKING_STORE
                     ? "the JPEG picture needs more memory to decode than the " +
                           Mebibytes(kMaxJpegWorkingBytes) + " this decoder allows"
@@ -343,29 +342,6 @@ void ShrinkForScanning(GreyPicture& picture) {
 }  // namespace
 
 bool CanReadPictures() { return true; }
-
-std::vector<std::string> ReadQrSymbols(const unsigned char* pixels, unsigned width,
-                                       unsigned height) {
-  using namespace zbar;
-  std::vector<std::string> texts;
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, width, height);
-  zbar_image_set_data(image, pixels, static_cast<unsigned long>(width) * height, nullptr);
-  if (zbar_scan_image(scanner, image) > 0) {
-    for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image); symbol != nullptr;
-         symbol = zbar_symbol_next(symbol)) {
-      texts.emplace_back(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-    }
-  }
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
-  return texts;
-}
 
 PictureCodes ReadPictureCodes(const std::string& path) {
   PictureCodes codes;

@@ -95,13 +95,13 @@ struct StatusName {
   mc_status status;
 };
 constexpr StatusName kStatusNames[] = {
-    {mc::RefusalKind::NameTooShort, MC_NAME_TOO_SHORT},
-    {mc::RefusalKind::NameNotEncodable, MC_NAME_NOT_ENCODABLE},
-    {mc::RefusalKind::NameHasControlCharacter, MC_NAME_HAS_CONTROL_CHARACTER},
-    {mc::RefusalKind::NameTooLong, MC_NAME_TOO_LONG},
-    {mc::RefusalKind::RightsMissing, MC_RIGHTS_MISSING},
-    {mc::RefusalKind::ProcessorOutOfReach, MC_PROCESSOR_OUT_OF_REACH},
-    {mc::RefusalKind::MachineNotVisible, MC_MACHINE_NOT_VISIBLE},
+    {mc::RefusalKind::kNameTooShort, MC_NAME_TOO_SHORT},
+    {mc::RefusalKind::kNameNotEncodable, MC_NAME_NOT_ENCODABLE},
+    {mc::RefusalKind::kNameHasControlCharacter, MC_NAME_HAS_CONTROL_CHARACTER},
+    {mc::RefusalKind::kNameTooLong, MC_NAME_TOO_LONG},
+    {mc::RefusalKind::kRightsMissing, MC_RIGHTS_MISSING},
+    {mc::RefusalKind::kProcessorOutOfReach, MC_PROCESSOR_OUT_OF_REACH},
+    {mc::RefusalKind::kMachineNotVisible, MC_MACHINE_NOT_VISIBLE},
 };
 constexpr bool StatusesMatchTheTable() {
   for (const StatusName& name : kStatusNames) {

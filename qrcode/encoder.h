@@ -39,7 +39,7 @@ class TQRCode {
   std::unique_ptr<TByteMatrix> modules_;
 };
 
-enum class TLineDirection { Rows, Columns };
+enum class TLineDirection { kRows, kColumns };
 
 class TEncoder {
  public:

@@ -40,8 +40,8 @@ std::int32_t ScoreMatrix(const TByteMatrix& matrix, Score score) {
 }  // namespace
 
 std::int32_t TEncoder::RunPenalty(const TByteMatrix& matrix) {
-  return RunPenaltyLines(matrix, TLineDirection::Rows) +
-         RunPenaltyLines(matrix, TLineDirection::Columns);
+  return RunPenaltyLines(matrix, TLineDirection::kRows) +
+         RunPenaltyLines(matrix, TLineDirection::kColumns);
 }
 
 std::int32_t TEncoder::RunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction) {
@@ -57,8 +57,8 @@ std::int32_t TEncoder::BlockPenalty(const TByteMatrix& matrix) {
 
 std::int32_t TEncoder::FinderLikePenalty(const TByteMatrix& matrix) {
   return ScoreMatrix(matrix, [](const auto& rules, const auto& lines) {
-    return rules.FinderLikePoints(lines, TLineDirection::Rows) +
-           rules.FinderLikePoints(lines, TLineDirection::Columns);
+    return rules.FinderLikePoints(lines, TLineDirection::kRows) +
+           rules.FinderLikePoints(lines, TLineDirection::kColumns);
   });
 }
 

@@ -102,7 +102,7 @@ class TPenaltyRules {
   std::int32_t BlockPoints(const Lines& lines) const {
     TBitTally blocks;
     // The blocks of rows y and y + 1 for each y but the last row.
-    ForEachWord(TLineDirection::Rows, height_ - 1, [&](std::size_t i, const TLineMasks<W>& masks) {
+    ForEachWord(TLineDirection::kRows, height_ - 1, [&](std::size_t i, const TLineMasks<W>& masks) {
       blocks.Add(BlockCells(lines.rows[i], lines.RowsBelow(i), masks.valid1));
     });
     return kN2 * blocks.Total();
@@ -119,7 +119,7 @@ class TPenaltyRules {
 
   std::int32_t BalancePoints(const Lines& lines) const {
     TBitTally dark;
-    ForEachWord(TLineDirection::Rows, height_,
+    ForEachWord(TLineDirection::kRows, height_,
                 [&](std::size_t i, const TLineMasks<W>&) { dark.Add(lines.rows[i]); });
     return BalancePointsOf(dark.Total(), width_, height_);
   }
@@ -129,15 +129,15 @@ class TPenaltyRules {
   // the best score before it cannot be chosen, and needs no more rules.
   std::int32_t PenaltyBelow(const Lines& lines, std::int32_t bound) const {
     assert(lines.width == width_ && lines.height == height_);
-    std::int32_t points = RunPoints(lines, TLineDirection::Rows);
+    std::int32_t points = RunPoints(lines, TLineDirection::kRows);
     if (points >= bound) return points;
-    points += RunPoints(lines, TLineDirection::Columns);
+    points += RunPoints(lines, TLineDirection::kColumns);
     if (points >= bound) return points;
     points += BlockPoints(lines);
     if (points >= bound) return points;
-    points += FinderLikePoints(lines, TLineDirection::Rows);
+    points += FinderLikePoints(lines, TLineDirection::kRows);
     if (points >= bound) return points;
-    points += FinderLikePoints(lines, TLineDirection::Columns);
+    points += FinderLikePoints(lines, TLineDirection::kColumns);
     if (points >= bound) return points;
     return points + BalancePoints(lines);
   }
@@ -152,17 +152,17 @@ class TPenaltyRules {
   }
 
   static const auto& Each(const Lines& lines, TLineDirection direction) {
-    return direction == TLineDirection::Rows ? lines.rows : lines.columns;
+    return direction == TLineDirection::kRows ? lines.rows : lines.columns;
   }
   std::int32_t LineCount(TLineDirection direction) const {
-    return direction == TLineDirection::Rows ? height_ : width_;
+    return direction == TLineDirection::kRows ? height_ : width_;
   }
 
   // visit(i, masks) for each word i of the first `lineCount` lines of the
   // direction, with the masks for the lines word i holds of them.
   template <typename Visit>
   void ForEachWord(TLineDirection direction, std::int32_t lineCount, Visit visit) const {
-    const TDirectionMasks& masks = direction == TLineDirection::Rows ? rows_ : columns_;
+    const TDirectionMasks& masks = direction == TLineDirection::kRows ? rows_ : columns_;
     const std::int32_t whole = lineCount / Lines::kLinesPerWord;
     for (std::int32_t i = 0; i < whole; ++i) visit(static_cast<std::size_t>(i), masks.whole);
     if (lineCount % Lines::kLinesPerWord != 0) visit(static_cast<std::size_t>(whole), masks.part);

@@ -251,7 +251,7 @@ std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCod
     if (askForName) toolkit.RequestName();
     outcome = form.btn_okClick();
     const bool nameRefused =
-        outcome.end == OkOutcome::End::Refused && IsAboutTheName(outcome.refusal);
+        outcome.end == OkOutcome::End::kRefused && IsAboutTheName(outcome.refusal);
     if (!(nameRefused && askForName && !toolkit.InputEnded())) break;
   }
 
@@ -261,9 +261,9 @@ std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCod
     return kExitInputEnded;
   }
   switch (outcome.end) {
-    case OkOutcome::End::Declined: return kExitDeclined;
-    case OkOutcome::End::Refused: return ExitCodeOf(outcome.refusal);
-    case OkOutcome::End::CodeMade: break;
+    case OkOutcome::End::kDeclined: return kExitDeclined;
+    case OkOutcome::End::kRefused: return ExitCodeOf(outcome.refusal);
+    case OkOutcome::End::kCodeMade: break;
   }
   PrintResultPanel(out, err, toolkit.GetText(Control::edt));
   // The QR button of the result panel, pressed for the user.
@@ -304,10 +304,10 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
   } else if (parsed.name && *parsed.name == "-") {
     std::string line;
     switch (ReadBoundedLine(in, line, kNameLineLimit)) {
-      case LineEnd::InputEnded:
+      case LineEnd::kInputEnded:
         err << "machinecode: 标准输入中没有名字 / --name -: standard input holds no name\n";
         return kExitUsage;
-      case LineEnd::TooLong:
+      case LineEnd::kTooLong:
         // Whatever the line holds (NUL bytes from /dev/zero too): what
         // follows its first bytes was never read.
         err << "machinecode: 标准输入的第一行超过 " << kNameLineLimit << " 个字节，名字最多 "
@@ -316,7 +316,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
             << kNameLineLimit << " bytes; a name takes at most " << kMaximumNameBytes
             << " bytes in code page 936\n";
         return kExitNameTooLong;
-      case LineEnd::Line: parsed.name = line; break;
+      case LineEnd::kLine: parsed.name = line; break;
     }
   }
   if (parsed.version) {

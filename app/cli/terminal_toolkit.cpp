@@ -30,15 +30,15 @@ LineEnd ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit) 
     const auto c = buffer->sbumpc();
     if (c == kEnd) {
       in.setstate(std::ios::eofbit);
-      if (line.empty()) return LineEnd::InputEnded;
+      if (line.empty()) return LineEnd::kInputEnded;
       break;
     }
     if (c == '\n') break;
-    if (line.size() == limit) return LineEnd::TooLong;
+    if (line.size() == limit) return LineEnd::kTooLong;
     line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return LineEnd::Line;
+  return LineEnd::kLine;
 }
 
 bool IsYesAnswer(std::string_view answer) {
@@ -62,11 +62,11 @@ TerminalToolkit::TerminalToolkit(std::istream& in, std::ostream& err, Options op
 bool TerminalToolkit::ReadAnswer(std::string& line, bool& tooLongForTerminal) {
   err_.flush();
   const LineEnd end = ReadBoundedLine(in_, line, kNameLineLimit);
-  if (end == LineEnd::InputEnded) {
+  if (end == LineEnd::kInputEnded) {
     inputEnded_ = true;
     return false;
   }
-  tooLongForTerminal = end == LineEnd::TooLong || line.size() >= kTerminalLineLimit;
+  tooLongForTerminal = end == LineEnd::kTooLong || line.size() >= kTerminalLineLimit;
   return true;
 }
 

@@ -18,7 +18,7 @@
 namespace mc {
 
 // How a bounded line read ended.
-enum class LineEnd { Line, TooLong, InputEnded };
+enum class LineEnd { kLine, kTooLong, kInputEnded };
 
 // Reads one line of at most `limit` bytes into `line`, without its LF or
 // CR LF; a last line without its end is a line too. TooLong stops reading

@@ -108,12 +108,12 @@ void MainWindow::CreateControls() {
   const QFont formFont = font();
   const QFont codeFont = CodeFont();
   for (const ControlLayout& layout : kControls) {
-    QWidget* parent = layout.kind == Kind::Panel ? this : controls_.at(layout.parent);
+    QWidget* parent = layout.kind == Kind::kPanel ? this : controls_.at(layout.parent);
     QWidget* widget = nullptr;
     const QString caption = Text(CaptionOf(layout.control));
     switch (layout.kind) {
-      case Kind::Panel: widget = new QWidget(parent); break;
-      case Kind::Label: {
+      case Kind::kPanel: widget = new QWidget(parent); break;
+      case Kind::kLabel: {
         auto* label = new QLabel(ShownCaption(CaptionOf(layout.control)), parent);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -121,7 +121,7 @@ void MainWindow::CreateControls() {
         widget = label;
         break;
       }
-      case Kind::Edit: {
+      case Kind::kEdit: {
         auto* edit = new EditBox(caption, parent);
         // No box cuts what is typed, pasted or set in it (a QLineEdit keeps
         // 32767 characters unless told otherwise): the dialog refuses a name
@@ -133,7 +133,7 @@ void MainWindow::CreateControls() {
         widget = edit;
         break;
       }
-      case Kind::Button: {
+      case Kind::kButton: {
         auto* button = new QPushButton(caption, parent);
         // Enter presses a focused button; elsewhere the window's default.
         button->setAutoDefault(true);
@@ -147,37 +147,37 @@ void MainWindow::CreateControls() {
         widget = button;
         break;
       }
-      case Kind::CheckBox: widget = new QCheckBox(caption, parent); break;
+      case Kind::kCheckBox: widget = new QCheckBox(caption, parent); break;
     }
     const std::string_view name = ControlName(layout.control);
     widget->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     widget->setGeometry(layout.left, layout.top, layout.width, layout.height);
-    widget->setFont(layout.font == Font::Code ? codeFont : formFont);
+    widget->setFont(layout.font == Font::kCode ? codeFont : formFont);
     QPalette palette = widget->palette();
     switch (layout.colour) {
-      case Colour::Black:
-      case Colour::Red: {
-        const QColor colour = layout.colour == Colour::Red ? QColor(0xFF, 0, 0) : QColor(0, 0, 0);
+      case Colour::kBlack:
+      case Colour::kRed: {
+        const QColor colour = layout.colour == Colour::kRed ? QColor(0xFF, 0, 0) : QColor(0, 0, 0);
         palette.setColor(QPalette::WindowText, colour);
         palette.setColor(QPalette::Text, colour);
         break;
       }
-      case Colour::Cream:
+      case Colour::kCream:
         palette.setColor(QPalette::Base, kCream);
         palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
         break;
-      case Colour::Default: break;
+      case Colour::kDefault: break;
     }
     // Edit1 sits on the panel's button face.
     if (layout.control == Control::Edit1)
       palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     widget->setPalette(palette);
     if (const std::string_view hint = HintOf(layout); !hint.empty()) widget->setToolTip(Text(hint));
-    if (layout.kind == Kind::Label || layout.kind == Kind::Edit) widget->installEventFilter(this);
+    if (layout.kind == Kind::kLabel || layout.kind == Kind::kEdit) widget->installEventFilter(this);
     // Panel1 shows at start, Panel2 is hidden; the rest follow their panel.
     widget->setVisible(layout.control != Control::Panel2);
     controls_[layout.control] = widget;
-    if (layout.kind == Kind::Label) FitLabelToCaption(layout.control);
+    if (layout.kind == Kind::kLabel) FitLabelToCaption(layout.control);
   }
   // Tab order within each panel; Panel2's (tab order 0) comes first.
   setTabOrder(controls_.at(Control::Edit1), controls_.at(Control::edt));
@@ -278,12 +278,12 @@ void MainWindow::SetText(Control control, std::string_view text) {
 
 void MainWindow::Show(Control control) {
   controls_.at(control)->show();
-  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+  if (LayoutOf(control).kind == Kind::kPanel) FitToVisiblePanels();
 }
 
 void MainWindow::Hide(Control control) {
   controls_.at(control)->hide();
-  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+  if (LayoutOf(control).kind == Kind::kPanel) FitToVisiblePanels();
 }
 
 // As a Windows owner window is activated again when the box or window it

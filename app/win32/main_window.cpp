@@ -124,31 +124,31 @@ void MainWindow::CreateControls() {
   SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
 
   for (const ControlLayout& layout : kControls) {
-    const bool panel = layout.kind == Kind::Panel;
+    const bool panel = layout.kind == Kind::kPanel;
     HWND parent = panel ? window_ : Window(layout.parent);
     const bool tabStop = layout.tabOrder >= 0 && !panel;
     DWORD style = WS_CHILD | (tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
     const wchar_t* className = L"STATIC";
     switch (layout.kind) {
-      case Kind::Panel:
+      case Kind::kPanel:
         className = kPanelClass;
         style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
         exStyle = WS_EX_CONTROLPARENT;
         break;
-      case Kind::Label: style |= SS_NOTIFY | SS_LEFT | SS_NOPREFIX; break;
-      case Kind::Edit:
+      case Kind::kLabel: style |= SS_NOTIFY | SS_LEFT | SS_NOPREFIX; break;
+      case Kind::kEdit:
         className = L"EDIT";
         style |= ES_AUTOHSCROLL;
         if (layout.control == Control::edt) style |= ES_READONLY;
         // Edit1 has no border; the others the sunken edge of an edit box.
         if (layout.control != Control::Edit1) exStyle |= WS_EX_CLIENTEDGE;
         break;
-      case Kind::Button:
+      case Kind::kButton:
         className = L"BUTTON";
         style |= layout.control == Control::btn_ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         break;
-      case Kind::CheckBox:
+      case Kind::kCheckBox:
         className = L"BUTTON";
         style |= BS_AUTOCHECKBOX;
         break;
@@ -162,10 +162,10 @@ void MainWindow::CreateControls() {
                         instance_, nullptr);
     controls_[layout.control] = control;
     SendMessageW(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(layout.font == Font::Code ? codeFont_ : formFont_),
+                 reinterpret_cast<WPARAM>(layout.font == Font::kCode ? codeFont_ : formFont_),
                  FALSE);
-    if (layout.kind == Kind::Label) FitLabelToCaption(layout.control);
-    if (layout.kind == Kind::Edit) {
+    if (layout.kind == Kind::kLabel) FitLabelToCaption(layout.control);
+    if (layout.kind == Kind::kEdit) {
       SetWindowSubclass(control, EditDoubleClickProc, 1, reinterpret_cast<DWORD_PTR>(this));
       // No box cuts what is typed or pasted in it (an edit box takes 30000
       // characters from the keyboard unless told otherwise): the dialog
@@ -357,18 +357,18 @@ HBRUSH MainWindow::OnColour(HDC dc, HWND control) {
   for (const ControlLayout& layout : kControls) {
     if (controls_[layout.control] != control) continue;
     switch (layout.colour) {
-      case Colour::Cream:
+      case Colour::kCream:
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, kCream);
         return creamBrush_;
-      case Colour::Red:
-      case Colour::Black:
-        SetTextColor(dc, layout.colour == Colour::Red ? kRed : kBlack);
+      case Colour::kRed:
+      case Colour::kBlack:
+        SetTextColor(dc, layout.colour == Colour::kRed ? kRed : kBlack);
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return GetSysColorBrush(COLOR_BTNFACE);
-      case Colour::Default: break;
+      case Colour::kDefault: break;
     }
-    if (layout.kind == Kind::Edit) return GetSysColorBrush(COLOR_WINDOW);
+    if (layout.kind == Kind::kEdit) return GetSysColorBrush(COLOR_WINDOW);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return GetSysColorBrush(COLOR_BTNFACE);
   }
@@ -379,17 +379,17 @@ std::string MainWindow::GetText(Control control) { return Utf8(WindowText(Window
 
 void MainWindow::SetText(Control control, std::string_view text) {
   SetWindowTextW(Window(control), Wide(text).c_str());
-  if (LayoutOf(control).kind == Kind::Label) FitLabelToCaption(control);
+  if (LayoutOf(control).kind == Kind::kLabel) FitLabelToCaption(control);
 }
 
 void MainWindow::Show(Control control) {
   ShowWindow(Window(control), SW_SHOW);
-  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+  if (LayoutOf(control).kind == Kind::kPanel) FitToVisiblePanels();
 }
 
 void MainWindow::Hide(Control control) {
   ShowWindow(Window(control), SW_HIDE);
-  if (LayoutOf(control).kind == Kind::Panel) FitToVisiblePanels();
+  if (LayoutOf(control).kind == Kind::kPanel) FitToVisiblePanels();
 }
 
 void MainWindow::SetFocus(Control control) {

@@ -27,7 +27,7 @@ TEST(GreyPixels, EachModuleBecomesASquareAndRowsArePaddedWithWhite) {
 TEST(Tfrm_QRCode, TheImageHasOnePixelAModuleAndAWhiteQuietZone) {
   // A 26-character machine code is a version 2 symbol: 25 modules and 8 of
   // quiet zone.
-  Tfrm_QRCode window([] { return testing::MachineCodeOfLength(26); });
+  Tfrm_QRCode window([] { return test_support::MachineCodeOfLength(26); });
   window.FormCreate();
   const TModuleImage& image = window.ModuleImage();
   ASSERT_EQ(image.Width, 33);
@@ -51,20 +51,20 @@ TEST(Tfrm_QRCode, TheImageHasOnePixelAModuleAndAWhiteQuietZone) {
 }
 
 TEST(Tfrm_QRCode, EachWindowReadsTheCodeWhenItIsCreated) {
-  std::string code = testing::MachineCodeOfLength(40);
+  std::string code = test_support::MachineCodeOfLength(40);
   Tfrm_QRCode first([&] { return code; });
   first.FormCreate();
   Tfrm_QRCode second([&] { return code; });
   second.FormCreate();
   EXPECT_EQ(first.ModuleImage().Black, second.ModuleImage().Black);
-  code = testing::MachineCodeOfLength(41);
+  code = test_support::MachineCodeOfLength(41);
   Tfrm_QRCode third([&] { return code; });
   third.FormCreate();
   EXPECT_NE(third.ModuleImage().Black, first.ModuleImage().Black);
 }
 
 TEST(Tfrm_QRCode, PaintingScalesByTheSmallerSideAndTruncates) {
-  Tfrm_QRCode window([] { return testing::MachineCodeOfLength(26); });  // 33 x 33
+  Tfrm_QRCode window([] { return test_support::MachineCodeOfLength(26); });  // 33 x 33
   window.FormCreate();
   const TPaintPlan square = window.PaintBox1Paint(256, 256);
   EXPECT_EQ(square.FillWidth, 256);

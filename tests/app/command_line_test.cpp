@@ -18,9 +18,9 @@
 namespace mc {
 namespace {
 
+using test_support::MachineCodeFor;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::MachineCodeFor;
 using ::testing::Not;
 
 struct CliRun {
@@ -38,12 +38,12 @@ CliRun RunCliOn(const MachineAccess& machine, const std::vector<std::string>& ar
 
 CliRun RunCli(std::vector<std::string> args, bool terminal = false, const std::string& input = "",
               const std::string& rightsShortfall = "") {
-  testing::FakeSources sources;
+  test_support::FakeSources sources;
   sources.rightsShortfall = rightsShortfall;
   sources.serial = "XY12345678AB";
   sources.model = "DISK 500GB";
-  sources.adapter = testing::kAdapter;
-  sources.processor = testing::kProcessor;
+  sources.adapter = test_support::kAdapter;
+  sources.processor = test_support::kProcessor;
   return RunCliOn({sources, [](bool) { return MachineIdExplanation{}; },
                    [](bool, int) { return StabilityReport{}; }},
                   args, terminal, input);
@@ -189,10 +189,10 @@ TEST(CommandLine, APictureThatFailsDoesNotStopTheOtherAndBothAreReported) {
 }
 
 TEST(CommandLine, AProcessor0OutOfReachStopsTheCodeThatRestsOnP) {
-  testing::FakeSources sources;
+  test_support::FakeSources sources;
   sources.serial = "XY12345678AB";
   sources.model = "DISK 500GB";
-  sources.adapter = testing::kAdapter;
+  sources.adapter = test_support::kAdapter;
   sources.processorShortfall = "it may run on processors 1 only";
   const MachineAccess machine{sources, nullptr, nullptr};
   const CliRun special = RunCliOn(machine, {"-y", "-s", "-n", "abcde"});
@@ -224,7 +224,7 @@ StabilityReport CannedStability(bool special, int readings, std::vector<std::str
 }
 
 TEST(CommandLine, CheckStabilityReportsEachSourceAndEndsWithTheVerdictAndItsExitCode) {
-  testing::FakeSources sources;
+  test_support::FakeSources sources;
   std::vector<std::string> asked;
   const MachineAccess machine{sources, nullptr, [&asked](bool special, int readings) {
                                 return CannedStability(special, readings, &asked);
@@ -406,11 +406,11 @@ TEST(CommandLine, ANameAsLongAsTheTerminalsLineIsRefusedAndAskedAgain) {
 
 TEST(CommandLine, QrPictureGoesToStandardErrorWithColoursOnlyWhenAsked) {
   for (bool colours : {false, true}) {
-    testing::FakeSources sources;
+    test_support::FakeSources sources;
     sources.serial = "XY12345678AB";
     sources.model = "DISK 500GB";
-    sources.adapter = testing::kAdapter;
-    sources.processor = testing::kProcessor;
+    sources.adapter = test_support::kAdapter;
+    sources.processor = test_support::kProcessor;
     const MachineAccess machine{sources, nullptr, nullptr};
     std::istringstream in;
     std::ostringstream out, err;
@@ -446,7 +446,7 @@ MachineIdExplanation CannedExplanation(bool special) {
 }
 
 TEST(CommandLine, ExplainShowsTheSourcesAndTheChoiceAndMakesNoCode) {
-  testing::FakeSources sources;
+  test_support::FakeSources sources;
   std::istringstream in;
   std::ostringstream out, err;
   const MachineAccess machine{sources, CannedExplanation, [](bool, int) -> StabilityReport {

@@ -18,9 +18,9 @@ namespace mc {
 // How a failed expectation shows an outcome.
 void PrintTo(const OkOutcome& outcome, std::ostream* os) {
   switch (outcome.end) {
-    case OkOutcome::End::Declined: *os << "declined"; break;
-    case OkOutcome::End::CodeMade: *os << "code made"; break;
-    case OkOutcome::End::Refused:
+    case OkOutcome::End::kDeclined: *os << "declined"; break;
+    case OkOutcome::End::kCodeMade: *os << "code made"; break;
+    case OkOutcome::End::kRefused:
       *os << "refused with exit code " << ExitCodeOf(outcome.refusal);
       break;
   }
@@ -28,10 +28,10 @@ void PrintTo(const OkOutcome& outcome, std::ostream* os) {
 
 namespace {
 
+using test_support::FakeSources;
+using test_support::RecordingToolkit;
 using ::testing::ElementsAre;
-using testing::FakeSources;
 using ::testing::IsEmpty;
-using testing::RecordingToolkit;
 
 const std::string kConfirm =
     "confirm:" + std::string(texts::kPromptCaption) + ":" + std::string(texts::kConfirmComputer);
@@ -43,8 +43,8 @@ FakeSources DriveMachine() {
   FakeSources sources;
   sources.serial = "WD-WCC4N1234567";
   sources.model = "WDC WD10EZEX-08WN4A0";
-  sources.adapter = testing::kAdapter;
-  sources.processor = testing::kProcessor;
+  sources.adapter = test_support::kAdapter;
+  sources.processor = test_support::kProcessor;
   return sources;
 }
 const std::string kDrivePrimary = "C4N1234567WDC W";
@@ -77,7 +77,7 @@ TEST_F(DialogTest, NoToTheConfirmationChangesNothingAndNeverReadsTheName) {
 }
 
 TEST_F(DialogTest, AnEmptyNameIsConfirmedFirstThenRefused) {
-  EXPECT_EQ(PressOk(""), OkOutcome::Refused(RefusalKind::NameTooShort));
+  EXPECT_EQ(PressOk(""), OkOutcome::Refused(RefusalKind::kNameTooShort));
   EXPECT_THAT(toolkit.events, ElementsAre(kConfirm, kTooShort));
   EXPECT_EQ(toolkit.focus, Control::edit_name);
   EXPECT_THAT(sources.calls, IsEmpty());
@@ -99,7 +99,7 @@ TEST(Dialog, NamesNeedFiveBytesAfterTrimming) {
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
     EXPECT_EQ(form.btn_okClick(),
-              c.accepted ? OkOutcome::CodeMade() : OkOutcome::Refused(RefusalKind::NameTooShort))
+              c.accepted ? OkOutcome::CodeMade() : OkOutcome::Refused(RefusalKind::kNameTooShort))
         << c.name;
   }
 }
@@ -173,7 +173,7 @@ TEST_F(DialogTest, ASuccessfulOkShowsSelectsAndCopiesTheCode) {
 }
 
 TEST_F(DialogTest, ANameTheCodePageCannotHoldIsRefusedNamingTheCharacter) {
-  EXPECT_EQ(PressOk("张三한국"), OkOutcome::Refused(RefusalKind::NameNotEncodable));
+  EXPECT_EQ(PressOk("张三한국"), OkOutcome::Refused(RefusalKind::kNameNotEncodable));
   ASSERT_EQ(toolkit.events.size(), 2u);
   EXPECT_EQ(toolkit.events[1], "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                    texts::NameNotEncodable("한", "U+D55C", "936"));
@@ -204,7 +204,7 @@ TEST_F(DialogTest, ANameWithAControlCharacterInsideIsRefused) {
     FakeSources machine = DriveMachine();
     Tfrm_getuserinfo form(dialog, machine);
     dialog.texts[Control::edit_name] = c.name;
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::NameHasControlCharacter))
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::kNameHasControlCharacter))
         << c.name;
     EXPECT_THAT(dialog.events,
                 ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
@@ -239,7 +239,7 @@ TEST(Dialog, ANameMadeOnlyOfCharactersThatShowNothingIsTooShort) {
     FakeSources sources = DriveMachine();
     Tfrm_getuserinfo form(toolkit, sources);
     toolkit.texts[Control::edit_name] = c.name;
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::NameTooShort)) << c.what;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::kNameTooShort)) << c.what;
     const std::string box =
         c.named.empty() ? std::string(texts::kNameTooShort) : texts::NameShowsNothing(c.named);
     EXPECT_THAT(toolkit.events,
@@ -263,10 +263,10 @@ TEST(Dialog, InvisibleCharactersBesideVisibleOnesAndTheByteOrderMark) {
       {"byte order mark and spaces", "\uFEFF  张三科技 ", OkOutcome::CodeMade(), "张三科技"},
       {"ideographic spaces inside", "张\u3000三\u3000", OkOutcome::CodeMade(), "张\u3000三\u3000"},
       {"a zero width space inside", "张三\u200B科技",
-       OkOutcome::Refused(RefusalKind::NameNotEncodable),
+       OkOutcome::Refused(RefusalKind::kNameNotEncodable),
        texts::NameNotEncodable("", "U+200B ZERO WIDTH SPACE", "936")},
       {"a byte order mark with only spaces after it", "\uFEFF   ",
-       OkOutcome::Refused(RefusalKind::NameTooShort), std::string(texts::kNameTooShort)},
+       OkOutcome::Refused(RefusalKind::kNameTooShort), std::string(texts::kNameTooShort)},
   };
   for (const Case& c : cases) {
     RecordingToolkit toolkit;
@@ -316,7 +316,7 @@ TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
                 kDrivePrimary.size() + 2 + Utf8ToAnsi(Trim(c.name)).size())
           << c.what;
     } else {
-      EXPECT_EQ(outcome, OkOutcome::Refused(RefusalKind::NameTooLong)) << c.what;
+      EXPECT_EQ(outcome, OkOutcome::Refused(RefusalKind::kNameTooLong)) << c.what;
       EXPECT_THAT(toolkit.events,
                   ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                             texts::NameTooLong(kLimit)))
@@ -329,7 +329,7 @@ TEST(Dialog, NamesHaveAtMostTheLimitInTheCodePageAfterTrimming) {
 
 TEST_F(DialogTest, AnIdentifierThatNeedsMissingRightsMakesNoCode) {
   sources.rightsShortfall = "no rights to /dev/sda for ATA IDENTIFY (run as root)";
-  EXPECT_EQ(PressOk("abcde"), OkOutcome::Refused(RefusalKind::RightsMissing));
+  EXPECT_EQ(PressOk("abcde"), OkOutcome::Refused(RefusalKind::kRightsMissing));
   ASSERT_EQ(toolkit.events.size(), 2u);
   EXPECT_EQ(toolkit.events[1],
             "refusal:" + std::string(texts::kPromptCaption) + ":" +
@@ -359,14 +359,14 @@ TEST_F(DialogTest, AMachineOutOfSightMakesNoCode) {
   for (const bool checked : {false, true}) {
     RecordingToolkit dialog;
     FakeSources machine;
-    machine.processor = testing::kProcessor;
+    machine.processor = test_support::kProcessor;
     machine.machineOutOfSight = why;
     machine.rightsShortfall = "no rights to /dev/sda";
     machine.processorShortfall = "it may run on processors 1 only";
     if (checked) dialog.checked.insert(Control::chk_CM);
     Tfrm_getuserinfo form(dialog, machine);
     dialog.texts[Control::edit_name] = "abcde";
-    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::MachineNotVisible)) << checked;
+    EXPECT_EQ(form.btn_okClick(), OkOutcome::Refused(RefusalKind::kMachineNotVisible)) << checked;
     EXPECT_THAT(dialog.events,
                 ElementsAre(kConfirm, "refusal:" + std::string(texts::kPromptCaption) + ":" +
                                           texts::MachineNotVisible(why)))
@@ -388,18 +388,18 @@ TEST_F(DialogTest, AProcessor0OutOfReachStopsOnlyTheCodesThatRestOnP) {
     bool checked;
     OkOutcome outcome;
   } cases[] = {
-      {"primary from the drive: P is not read", "WD-WCC4N1234567", "", testing::kAdapter, false,
+      {"primary from the drive: P is not read", "WD-WCC4N1234567", "", test_support::kAdapter,
+       false, OkOutcome::CodeMade()},
+      {"the check box: the secondary rests on P", "WD-WCC4N1234567", "", test_support::kAdapter,
+       true, OkOutcome::Refused(RefusalKind::kProcessorOutOfReach)},
+      {"fallback with room for P", "", "", test_support::kAdapter, false,
+       OkOutcome::Refused(RefusalKind::kProcessorOutOfReach)},
+      {"fallback already full without P", "", "ABC", test_support::kAdapter, false,
        OkOutcome::CodeMade()},
-      {"the check box: the secondary rests on P", "WD-WCC4N1234567", "", testing::kAdapter, true,
-       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
-      {"fallback with room for P", "", "", testing::kAdapter, false,
-       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
-      {"fallback already full without P", "", "ABC", testing::kAdapter, false,
-       OkOutcome::CodeMade()},
-      {"fallback one short of full without P", "", "AB", testing::kAdapter, false,
-       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
+      {"fallback one short of full without P", "", "AB", test_support::kAdapter, false,
+       OkOutcome::Refused(RefusalKind::kProcessorOutOfReach)},
       {"primary too short: the secondary rests on P", "", "", "", false,
-       OkOutcome::Refused(RefusalKind::ProcessorOutOfReach)},
+       OkOutcome::Refused(RefusalKind::kProcessorOutOfReach)},
   };
   for (const Case& c : cases) {
     RecordingToolkit dialog;

@@ -14,11 +14,11 @@
 namespace mc {
 namespace {
 
+using test_support::FakeSources;
+using test_support::kAdapter;
+using test_support::kProcessor;
 using ::testing::ElementsAreArray;
-using testing::FakeSources;
 using ::testing::HasSubstr;
-using testing::kAdapter;
-using testing::kProcessor;
 
 std::vector<MachineIdRule> Forms(const std::string& identifier) {
   std::vector<MachineIdRule> forms;

@@ -90,7 +90,7 @@ std::vector<unsigned char> GreyPng(const Darkness& picture) {
 
 // The four inks of a pixel of darkness `ink`: black ink alone, or the
 // three colours without black.
-enum class Ink { Black, ThreeColours };
+enum class Ink { kBlack, kThreeColours };
 
 struct CmykForm {
   const char* name;
@@ -100,11 +100,11 @@ struct CmykForm {
 };
 
 constexpr CmykForm kCmykForms[] = {
-    {"AdobesInvertedCmyk", JCS_CMYK, true, Ink::Black},
-    {"AdobesInvertedCmykOfThreeColours", JCS_CMYK, true, Ink::ThreeColours},
-    {"PlainCmykWithoutAdobesSegment", JCS_CMYK, false, Ink::Black},
-    {"PlainCmykOfThreeColours", JCS_CMYK, false, Ink::ThreeColours},
-    {"Ycck", JCS_YCCK, true, Ink::Black},
+    {"AdobesInvertedCmyk", JCS_CMYK, true, Ink::kBlack},
+    {"AdobesInvertedCmykOfThreeColours", JCS_CMYK, true, Ink::kThreeColours},
+    {"PlainCmykWithoutAdobesSegment", JCS_CMYK, false, Ink::kBlack},
+    {"PlainCmykOfThreeColours", JCS_CMYK, false, Ink::kThreeColours},
+    {"Ycck", JCS_YCCK, true, Ink::kBlack},
 };
 
 std::vector<unsigned char> CmykJpeg(const Darkness& picture, const CmykForm& form) {
@@ -129,7 +129,7 @@ std::vector<unsigned char> CmykJpeg(const Darkness& picture, const CmykForm& for
     for (int x = 0; x < picture.width; ++x) {
       const unsigned char ink = picture.ink[std::size_t{info.next_scanline} * picture.width + x];
       for (int i = 0; i < 4; ++i) {
-        const bool inked = form.ink == Ink::Black ? i == 3 : i < 3;
+        const bool inked = form.ink == Ink::kBlack ? i == 3 : i < 3;
         const unsigned char amount = inked ? ink : 0;
         row[static_cast<std::size_t>(x) * 4 + i] =
             form.adobeSegment ? static_cast<unsigned char>(255 - amount) : amount;

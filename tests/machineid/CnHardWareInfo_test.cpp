@@ -8,8 +8,8 @@
 namespace mc {
 namespace {
 
+using test_support::FakeProcessors;
 using ::testing::ElementsAre;
-using testing::FakeProcessors;
 using ::testing::IsEmpty;
 
 TEST(FormatProcessorId, IsFourUpperCaseRegistersOf8Digits) {

@@ -10,10 +10,10 @@
 namespace mc {
 namespace {
 
+using test_support::FakeModules;
+using test_support::FakeSockets;
+using test_support::FakeUuids;
 using ::testing::ElementsAre;
-using testing::FakeModules;
-using testing::FakeSockets;
-using testing::FakeUuids;
 using ::testing::IsEmpty;
 
 const std::vector<std::uint8_t> kNode = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
@@ -87,7 +87,7 @@ TEST_F(CnIpTest, OtherFamiliesUseUuidCreate) {
 std::vector<std::uint8_t> InterfaceList(const std::vector<InterfaceInfoEntry>& entries) {
   std::vector<std::uint8_t> bytes(entries.size() * kInterfaceInfoSize);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    testing::WriteInterfaceInfo(entries[i], bytes.data() + i * kInterfaceInfoSize);
+    test_support::WriteInterfaceInfo(entries[i], bytes.data() + i * kInterfaceInfoSize);
   }
   return bytes;
 }

@@ -8,11 +8,11 @@
 namespace mc {
 namespace {
 
+using test_support::FakeSources;
+using test_support::kAdapter;
+using test_support::kProcessor;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::FakeSources;
-using testing::kAdapter;
-using testing::kProcessor;
 
 std::string Keys(const SourceSet& sources) {
   std::string keys;

@@ -13,9 +13,9 @@
 namespace mc {
 namespace {
 
+using test_support::FakeDevice;
+using test_support::FakePorts;
 using ::testing::ElementsAre;
-using testing::FakeDevice;
-using testing::FakePorts;
 using ::testing::IsEmpty;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -185,7 +185,7 @@ TEST(LegacyDriveQueries, The9xFamilyReadsTheControllerAndNeverOpensADrive) {
   for (int w = 0; w < 6; ++w) {
     ports.words[10 + w] = static_cast<std::uint16_t>(serial[2 * w] << 8 | serial[2 * w + 1]);
   }
-  testing::FakeMachine machine;
+  test_support::FakeMachine machine;
   const CnIpUnit unit(machine.modules);
   Windows9xMachineIdSources sources(machine.seams, ports, unit);
   const DriveReading identity = sources.ReadDriveIdentity(1);
@@ -218,7 +218,7 @@ TEST(LegacyDriveQueries, ASilentOrFailingControllerGivesEmptyTextInBoundedTime) 
 }
 
 TEST(DriveQueries, AnotherPlatformFamilyAsksNothing) {
-  testing::FakeMachine machine;
+  test_support::FakeMachine machine;
   const CnIpUnit unit(machine.modules);
   WindowsMachineIdSources sources(machine.seams, unit, 3);
   EXPECT_EQ(sources.ReadDriveIdentity(0).serial.value, "");

@@ -13,8 +13,8 @@
 namespace mc {
 namespace {
 
-using testing::FakeMachine;
-using testing::FakeUuids;
+using test_support::FakeMachine;
+using test_support::FakeUuids;
 using ::testing::HasSubstr;
 
 MachineIdExplanation Explain(FakeMachine& machine, std::uint32_t family = kPlatformWin32NT,

@@ -11,8 +11,8 @@
 namespace mc {
 namespace {
 
+using test_support::FakeMachine;
 using ::testing::ElementsAre;
-using testing::FakeMachine;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 

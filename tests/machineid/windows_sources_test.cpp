@@ -12,7 +12,7 @@
 namespace mc {
 namespace {
 
-using namespace testing;
+using namespace test_support;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
 

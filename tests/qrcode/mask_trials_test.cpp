@@ -10,7 +10,7 @@
 namespace qr {
 namespace {
 
-using testing::ReferencePickMask;
+using test_support::ReferencePickMask;
 
 TEST(PickMask, TiesGoToTheLowestMask) {
   const std::int32_t twoAndFive[8] = {90, 80, 40, 70, 60, 40, 50, 45};

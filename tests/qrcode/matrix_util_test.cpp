@@ -262,7 +262,7 @@ TEST(TMatrixUtil, LayOutSymbolPlacesTheBitsAsCellByCellPlacementDoes) {
         TByteMatrix matrix(n, n), reference(n, n);
         TMatrixUtil builder;
         builder.LayOutSymbol(data, level, version, mask, matrix);
-        testing::ReferenceLayOutSymbol(data, level, version, mask, reference);
+        test_support::ReferenceLayOutSymbol(data, level, version, mask, reference);
         ASSERT_EQ(matrix, reference)
             << "version " << version << " mask " << mask << ", " << bitCount << " bits";
         // Remainder bits are not data: only an overrun is a fault.

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "issuer/picture_codes.h"
+#include "qrcode/zbar/qr_symbols.h"
 #include "qrcode/QRCodeGenerator.h"
 #include "qrcode/encoder.h"
 #include "tests/qrcode/test_peers.h"
 #include "tests/support/machine_code_text.h"
 #include "tests/support/qrcode_fuzz_input.h"
 
-namespace qr::testing {
-using mc::testing::MachineCodeOfLength;
+namespace qr::test_support {
+using mc::test_support::MachineCodeOfLength;
 }
 
 // Exported by libqrencode but not declared in its header.
@@ -67,7 +67,7 @@ Decoded GenerateAndDecode(const std::u16string& text, TQRTextEncoding encoding =
 
 TEST(ZbarReadsOurSymbols, MachineCodesOfEveryLength) {
   for (int length = 2; length <= 120; ++length) {
-    const std::string code = testing::MachineCodeOfLength(length);
+    const std::string code = test_support::MachineCodeOfLength(length);
     const Decoded decoded = GenerateAndDecode(Ascii(code));
     ASSERT_TRUE(decoded.bytes) << "length " << length;
     EXPECT_EQ(*decoded.bytes, code) << "length " << length;

@@ -10,11 +10,11 @@
 namespace qr {
 namespace {
 
-using testing::ReferenceBalancePenalty;
-using testing::ReferenceBlockPenalty;
-using testing::ReferenceFinderLikePenalty;
-using testing::ReferenceMaskPenalty;
-using testing::ReferenceRunPenaltyLines;
+using test_support::ReferenceBalancePenalty;
+using test_support::ReferenceBlockPenalty;
+using test_support::ReferenceFinderLikePenalty;
+using test_support::ReferenceMaskPenalty;
+using test_support::ReferenceRunPenaltyLines;
 
 // A matrix from rows of '0' and '1'.
 TByteMatrix Matrix(const std::vector<std::string>& rows) {
@@ -46,18 +46,18 @@ TEST(RunPenalty, RunsOfFiveOrMoreScoreThreePlusTheExcess) {
       {std::string(177, '1'), 3 + 172},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({c.row}), TLineDirection::Rows), c.score) << c.row;
+    EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({c.row}), TLineDirection::kRows), c.score) << c.row;
   }
   // A run that ends one row and one that starts the next are scored apart.
-  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"0111", "1110"}), TLineDirection::Rows), 0);
-  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"011111", "111110"}), TLineDirection::Rows), 6);
+  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"0111", "1110"}), TLineDirection::kRows), 0);
+  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"011111", "111110"}), TLineDirection::kRows), 6);
   // Both directions: a 5 x 5 of one colour is 3 for each row and column.
   EXPECT_EQ(TEncoder::RunPenalty(Uniform(5, 5, true)), 30);
   EXPECT_EQ(
-      TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::Columns),
+      TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::kColumns),
       4);
-  EXPECT_EQ(TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::Rows),
-            0);
+  EXPECT_EQ(
+      TEncoder::RunPenaltyLines(Matrix({"1", "1", "1", "1", "1", "1"}), TLineDirection::kRows), 0);
 }
 
 TEST(BlockPenalty, EveryOverlappingTwoByTwoOfOneColourScoresThree) {
@@ -157,11 +157,11 @@ TEST(MaskPenalty, EveryRuleScoresAsTheRuleReadCellByCell) {
   for (const TByteMatrix& matrix : MatricesToScore()) {
     const std::string size =
         std::to_string(matrix.Width()) + " x " + std::to_string(matrix.Height());
-    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Rows),
-              ReferenceRunPenaltyLines(matrix, TLineDirection::Rows))
+    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::kRows),
+              ReferenceRunPenaltyLines(matrix, TLineDirection::kRows))
         << size;
-    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::Columns),
-              ReferenceRunPenaltyLines(matrix, TLineDirection::Columns))
+    ASSERT_EQ(TEncoder::RunPenaltyLines(matrix, TLineDirection::kColumns),
+              ReferenceRunPenaltyLines(matrix, TLineDirection::kColumns))
         << size;
     ASSERT_EQ(TEncoder::BlockPenalty(matrix), ReferenceBlockPenalty(matrix)) << size;
     ASSERT_EQ(TEncoder::FinderLikePenalty(matrix), ReferenceFinderLikePenalty(matrix)) << size;

@@ -10,10 +10,10 @@
 namespace qr {
 namespace {
 
+using test_support::ReferenceEcWords;
+using test_support::ShiftAndAddProduct;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::ReferenceEcWords;
-using testing::ShiftAndAddProduct;
 
 TEST(TGenericGF, QrCodeFieldValues) {
   const auto field = TGenericGF::CreateQrCodeField();

@@ -5,7 +5,7 @@
 
 #include "qrcode/matrix_util.h"
 
-namespace qr::testing {
+namespace qr::test_support {
 
 void ReferenceLayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
                            std::int32_t version, std::int32_t mask, TByteMatrix& matrix) {
@@ -34,7 +34,7 @@ void ReferenceLayOutSymbol(const TBitArray& dataBits, const TErrorCorrectionLeve
 
 std::int32_t ReferenceRunPenaltyLines(const TByteMatrix& matrix, TLineDirection direction) {
   const auto grid = matrix.Grid();
-  const bool rows = direction == TLineDirection::Rows;
+  const bool rows = direction == TLineDirection::kRows;
   const std::int32_t lines = rows ? matrix.Height() : matrix.Width();
   const std::int32_t length = rows ? matrix.Width() : matrix.Height();
   std::int32_t score = 0;
@@ -116,9 +116,10 @@ std::int32_t ReferenceBalancePenalty(const TByteMatrix& matrix) {
 }
 
 std::int32_t ReferenceMaskPenalty(const TByteMatrix& matrix) {
-  return ReferenceRunPenaltyLines(matrix, TLineDirection::Rows) +
-         ReferenceRunPenaltyLines(matrix, TLineDirection::Columns) + ReferenceBlockPenalty(matrix) +
-         ReferenceFinderLikePenalty(matrix) + ReferenceBalancePenalty(matrix);
+  return ReferenceRunPenaltyLines(matrix, TLineDirection::kRows) +
+         ReferenceRunPenaltyLines(matrix, TLineDirection::kColumns) +
+         ReferenceBlockPenalty(matrix) + ReferenceFinderLikePenalty(matrix) +
+         ReferenceBalancePenalty(matrix);
 }
 
 std::int32_t ReferencePickMask(const TBitArray& dataBits, const TErrorCorrectionLevel& level,
@@ -138,4 +139,4 @@ std::int32_t ReferencePickMask(const TBitArray& dataBits, const TErrorCorrection
   return chosen;
 }
 
-}  // namespace qr::testing
+}  // namespace qr::test_support

@@ -12,7 +12,7 @@
 #include "qrcode/encoder.h"
 #include "qrcode/versions.h"
 
-namespace qr::testing {
+namespace qr::test_support {
 
 // Everything but the data by TMatrixUtil, then the codeword bits zig-zag,
 // each cell masked by TMaskUtil::MaskCondition.
@@ -32,4 +32,4 @@ std::int32_t ReferencePickMask(const TBitArray& dataBits, const TErrorCorrection
                                std::int32_t version, TByteMatrix& scratch,
                                std::int32_t (&penalties)[8]);
 
-}  // namespace qr::testing
+}  // namespace qr::test_support

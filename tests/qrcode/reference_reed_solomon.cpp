@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace qr::testing {
+namespace qr::test_support {
 
 std::int32_t ShiftAndAddProduct(std::int32_t a, std::int32_t b, std::int32_t primitivePoly,
                                 std::int32_t size) {
@@ -27,4 +27,4 @@ TIntegerArray ReferenceEcWords(TGenericGF& field, const TIntegerArray& data, std
   return ec;
 }
 
-}  // namespace qr::testing
+}  // namespace qr::test_support

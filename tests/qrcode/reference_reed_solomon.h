@@ -8,7 +8,7 @@
 
 #include "qrcode/galois_field.h"
 
-namespace qr::testing {
+namespace qr::test_support {
 
 // a * b in GF(size) reduced by primitivePoly, one bit of b at a time.
 std::int32_t ShiftAndAddProduct(std::int32_t a, std::int32_t b, std::int32_t primitivePoly,
@@ -19,4 +19,4 @@ std::int32_t ShiftAndAddProduct(std::int32_t a, std::int32_t b, std::int32_t pri
 // power first, zeros in front to make ecCount of them.
 TIntegerArray ReferenceEcWords(TGenericGF& field, const TIntegerArray& data, std::int32_t ecCount);
 
-}  // namespace qr::testing
+}  // namespace qr::test_support

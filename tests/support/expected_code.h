@@ -8,7 +8,7 @@
 #include "machinecode/encrypt.h"
 #include "text/codepage.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 // `identifier` + "#*" + the name (UTF-8, as typed) in the ANSI code page,
 // scrambled and encoded with the build's key.
@@ -16,4 +16,4 @@ inline std::string MachineCodeFor(const std::string& identifier, const std::stri
   return ScrambleAndEncode(identifier + "#*" + Utf8ToAnsi(utf8Name), MachineCodeKey);
 }
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

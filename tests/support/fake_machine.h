@@ -10,7 +10,7 @@
 #include "machineid/legacy/legacy_ports.h"
 #include "tests/support/fake_platform.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -55,4 +55,4 @@ struct FakeMachine {
   }
 };
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

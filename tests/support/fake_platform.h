@@ -16,7 +16,7 @@
 #include "machineid/legacy/legacy_ports.h"
 #include "machineid/platform.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 class FakeVersion final : public VersionSeam {
  public:
@@ -248,4 +248,4 @@ class FakePorts final : public PortSeam {
   void Out8(std::uint16_t port, std::uint8_t value) override { writes.emplace_back(port, value); }
 };
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

@@ -9,7 +9,7 @@
 
 #include "machineid/sources.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 class FakeSources final : public MachineIdSources {
  public:
@@ -53,4 +53,4 @@ class FakeSources final : public MachineIdSources {
 inline constexpr const char* kAdapter = "0A1B2C3D4E5F";
 inline constexpr const char* kProcessor = "000306A9021008007FBAE3FFBFEBFBFF";
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

@@ -7,7 +7,7 @@
 
 #include "machineid/interface_info.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 inline void WriteInterfaceAddress(std::uint32_t address, std::uint8_t* sockaddr) {
   sockaddr[0] = kAfInet & 0xFF;  // sin_family, little-endian
@@ -29,4 +29,4 @@ inline void WriteInterfaceInfo(const InterfaceInfoEntry& info, std::uint8_t* ent
   WriteInterfaceAddress(info.netmask, entry + kInterfaceNetmaskOffset);
 }
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace mc::testing {
+namespace mc::test_support {
 
 inline std::string MachineCodeOfLength(int length) {
   static const char kAlphabet[] =
@@ -13,4 +13,4 @@ inline std::string MachineCodeOfLength(int length) {
   return code;
 }
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

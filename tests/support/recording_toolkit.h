@@ -9,7 +9,7 @@
 
 #include "app/toolkit.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 class RecordingToolkit final : public DialogToolkit {
  public:
@@ -62,4 +62,4 @@ class RecordingToolkit final : public DialogToolkit {
   void ShowQRCodeWindow() override { ++qrCodeWindows; }
 };
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

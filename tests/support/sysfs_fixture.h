@@ -12,7 +12,7 @@
 
 #include "machineid/linux/sysfs.h"
 
-namespace mc::testing {
+namespace mc::test_support {
 
 class SysfsFixture {
  public:
@@ -113,4 +113,4 @@ class SysfsFixture {
   std::filesystem::path root_;
 };
 
-}  // namespace mc::testing
+}  // namespace mc::test_support

@@ -29,7 +29,7 @@
 #include "app/qt/qr_code_window.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"
-#include "issuer/picture_codes.h"
+#include "qrcode/zbar/qr_symbols.h"
 #include "tests/support/expected_code.h"
 #include "tests/support/fake_sources.h"
 #include "text/codepage.h"
@@ -37,8 +37,8 @@
 namespace mc::qt {
 namespace {
 
+using test_support::MachineCodeFor;
 using ::testing::HasSubstr;
-using testing::MachineCodeFor;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -107,12 +107,12 @@ class BoxAnswerer {
   QMessageBox* answering_ = nullptr;
 };
 
-testing::FakeSources DiskMachine() {
-  testing::FakeSources sources;
+test_support::FakeSources DiskMachine() {
+  test_support::FakeSources sources;
   sources.serial = "XY12345678AB";
   sources.model = "DISK 500GB";
-  sources.adapter = testing::kAdapter;
-  sources.processor = testing::kProcessor;
+  sources.adapter = test_support::kAdapter;
+  sources.processor = test_support::kProcessor;
   return sources;
 }
 
@@ -154,7 +154,7 @@ class QtWindowTest : public ::testing::Test {
     return answerer.seen();
   }
 
-  testing::FakeSources sources_ = DiskMachine();
+  test_support::FakeSources sources_ = DiskMachine();
   MainWindow window_{sources_};
 };
 

@@ -169,8 +169,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     sources.serial = "WD-WCC4N1234567";
     sources.model = "WDC WD10EZEX-08WN4A0";
-    sources.adapter = testing::kAdapter;
-    sources.processor = testing::kProcessor;
+    sources.adapter = test_support::kAdapter;
+    sources.processor = test_support::kProcessor;
     ASSERT_TRUE(window.Create());
     answerer.main = window.Handle();
     Pump(window);
@@ -185,7 +185,7 @@ class MainWindowTest : public ::testing::Test {
     Pump(window);
   }
 
-  testing::FakeSources sources;
+  test_support::FakeSources sources;
   MainWindow window{GetModuleHandleW(nullptr), sources};
   Answerer answerer;
 };
@@ -540,7 +540,7 @@ TEST_F(MainWindowTest, ALongPastedNameIsTakenWholeAndItsWholeCodeShownAndCopied)
 // the window's tries.
 class ClipboardHolder {
  public:
-  enum class Until { Released, AMomentAfterTheConfirmation };
+  enum class Until { kReleased, kAMomentAfterTheConfirmation };
   explicit ClipboardHolder(Until until)
       : until_(until), dialogThread_(GetCurrentThreadId()), answeredBefore_(boxesAnswered.load()) {
     opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -580,7 +580,7 @@ class ClipboardHolder {
                                   nullptr, nullptr);
     self->held_ = window != nullptr && OpenClipboard(window);
     SetEvent(self->opened_);
-    if (self->until_ == Until::AMomentAfterTheConfirmation) {
+    if (self->until_ == Until::kAMomentAfterTheConfirmation) {
       // The confirmation answered and gone: the copy is being tried. Its
       // answer is counted, so that a box shown and closed between two looks
       // under a busy machine is not missed.
@@ -605,7 +605,7 @@ class ClipboardHolder {
 TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
   PutOnClipboard(L"untouched");
   {
-    const ClipboardHolder holder(ClipboardHolder::Until::Released);
+    const ClipboardHolder holder(ClipboardHolder::Until::kReleased);
     ASSERT_TRUE(holder.Held());
     PressOk(L"张三科技", {IDYES, IDOK});
     ASSERT_TRUE(answerer.Done());
@@ -637,7 +637,7 @@ TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
   for (const Copy& copy : copies) {
     const int which = static_cast<int>(copy.control);
     {
-      const ClipboardHolder holder(ClipboardHolder::Until::Released);
+      const ClipboardHolder holder(ClipboardHolder::Until::kReleased);
       ASSERT_TRUE(holder.Held()) << which;
       answerer.seen.clear();
       answerer.Then(IDOK);
@@ -656,7 +656,7 @@ TEST_F(MainWindowTest, AClipboardHeldOpenByAnotherProgramIsSaidNotCopied) {
 TEST_F(MainWindowTest, AClipboardHeldOpenForAMomentIsWaitedFor) {
   PutOnClipboard(L"untouched");
   {
-    const ClipboardHolder holder(ClipboardHolder::Until::AMomentAfterTheConfirmation);
+    const ClipboardHolder holder(ClipboardHolder::Until::kAMomentAfterTheConfirmation);
     ASSERT_TRUE(holder.Held());
     PressOk(L"张三科技", {IDYES, IDOK});
   }

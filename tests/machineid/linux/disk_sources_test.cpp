@@ -11,7 +11,7 @@
 namespace mc {
 namespace {
 
-using testing::SysfsFixture;
+using test_support::SysfsFixture;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kAta1 = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";

@@ -15,7 +15,7 @@
 namespace mc {
 namespace {
 
-using testing::SysfsFixture;
+using test_support::SysfsFixture;
 
 constexpr const char* kAta1 = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
 
@@ -77,7 +77,7 @@ TEST(LinuxSources, SayWhyEachEmptySourceIsEmptyInTheKernelsTerms) {
     c.setUp(fixture);
     DeniedRawDisk raw;
     raw.error = c.error;
-    ::mc::testing::FakeProcessors processors;
+    ::mc::test_support::FakeProcessors processors;
     LinuxMachineIdSources sources(fixture.roots(), std::nullopt, raw, nullptr, processors);
     const MachineIdReading reading = ReadMachineId(sources, false);
     std::string reason = c.reason;
@@ -95,7 +95,7 @@ TEST(LinuxSources, SayWhyEachEmptySourceIsEmptyInTheKernelsTerms) {
 TEST(LinuxSources, TheMachineIsOutOfSightWithoutADiskAndAnAdapter) {
   SysfsFixture empty;
   DeniedRawDisk raw;
-  ::mc::testing::FakeProcessors processors;
+  ::mc::test_support::FakeProcessors processors;
   LinuxMachineIdSources unseen(empty.roots(), std::nullopt, raw, nullptr, processors);
   EXPECT_EQ(unseen.MachineOutOfSight(),
             "no physical drive 0 (no whole disk backed by a device in " + empty.roots().sys +

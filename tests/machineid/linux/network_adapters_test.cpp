@@ -15,8 +15,8 @@
 namespace mc {
 namespace {
 
+using test_support::SysfsFixture;
 using ::testing::ElementsAre;
-using testing::SysfsFixture;
 
 // The permanent addresses drivers would report, by interface.
 PermanentAddressQuery Permanent(std::map<std::string, std::string> addresses) {
@@ -43,7 +43,7 @@ class NoRawDisk final : public RawDiskAccess {
 // A, as the machine's sources read it over fixture trees.
 SourceReading AdapterOn(SysfsFixture& fixture, const PermanentAddressQuery& permanent) {
   NoRawDisk raw;
-  testing::FakeProcessors processors;
+  test_support::FakeProcessors processors;
   LinuxMachineIdSources sources(fixture.roots(), std::nullopt, raw, permanent, processors);
   return sources.ReadAdapterAddress();
 }

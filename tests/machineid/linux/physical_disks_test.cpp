@@ -13,7 +13,7 @@
 namespace mc {
 namespace {
 
-using testing::SysfsFixture;
+using test_support::SysfsFixture;
 
 std::vector<std::string> Names(const std::vector<PhysicalDisk>& disks) {
   std::vector<std::string> names;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -140,7 +141,7 @@ void CheckLinuxSeam(FuzzedDataProvider& input) {
   mc::LinuxDisks disks(tree.roots(), std::nullopt, raw);
   for (const mc::PhysicalDisk& disk : mc::ListPhysicalDisks(tree.roots(), std::nullopt)) {
     mc::SourceReading whyNot;
-    if (disk.kind == mc::DiskKind::kAta && !disks.AtaIdentify(disk, whyNot)) {
+    if (disks.KindOf(disk) == std::string_view("ATA") && !disks.AtaIdentify(disk, whyNot)) {
       FUZZ_CHECK(!whyNot.whyEmpty.empty());
     }
     const mc::DriveReading identity = disks.ReadIdentity(disk);

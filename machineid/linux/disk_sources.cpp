@@ -64,6 +64,7 @@ constexpr TextField kKernelRewrittenFields[] = {
 struct DiskAccess {
   const Roots& roots;
   RawDiskAccess& raw;
+  const char* kindName;  // the disk's kind, as the messages name it
 };
 
 std::optional<AtaIdentifyDevice> AtaIdentifyData(const DiskAccess& access, const PhysicalDisk& disk,
@@ -106,10 +107,9 @@ DriveReading NvmeIdentity(const DiskAccess& access, const PhysicalDisk& disk) {
                             ControllerText(model.value_or(""), kNvmeModelLength)});
 }
 
-DriveReading NoIdentity(const DiskAccess&, const PhysicalDisk& disk) {
-  return DriveUnanswered(
-      Unanswered(SourceFailure::kRefused,
-                 std::string("a ") + DiskKindName(disk.kind) + " disk has no ATA identify data"));
+DriveReading NoIdentity(const DiskAccess& access, const PhysicalDisk&) {
+  return DriveUnanswered(Unanswered(SourceFailure::kRefused, std::string("a ") + access.kindName +
+                                                                 " disk has no ATA identify data"));
 }
 
 SourceReading ScsiUnitSerial(const DiskAccess& access, const PhysicalDisk& disk) {
@@ -129,31 +129,53 @@ SourceReading VirtioSerial(const DiskAccess& access, const PhysicalDisk& disk) {
   return UnitSerialReading({true, kUnitSerialNumberPage, serial->substr(0, kMaxUnitSerialLength)});
 }
 
-SourceReading NoUnitSerial(const DiskAccess&, const PhysicalDisk& disk) {
-  return Unanswered(SourceFailure::kRefused, std::string("a ") + DiskKindName(disk.kind) +
-                                                 " disk answers no unit serial page");
+SourceReading NoUnitSerial(const DiskAccess& access, const PhysicalDisk&) {
+  return Unanswered(SourceFailure::kRefused,
+                    std::string("a ") + access.kindName + " disk answers no unit serial page");
 }
 
+bool IsNvmeDisk(const Roots&, const PhysicalDisk& disk) { return disk.name.starts_with("nvme"); }
+
+bool IsVirtioDisk(const Roots&, const PhysicalDisk& disk) { return disk.name.starts_with("vd"); }
+
+bool IsScsiDisk(const Roots&, const PhysicalDisk& disk) { return disk.name.starts_with("sd"); }
+
+// libata's disks are SCSI disks to the kernel: it reports "ATA" as the
+// vendor and offers the ATA information page.
+bool IsAtaDisk(const Roots& roots, const PhysicalDisk& disk) {
+  if (!IsScsiDisk(roots, disk)) return false;
+  const std::string device = BlockDir(roots, disk) + "/device";
+  std::string vendor = ReadLine(device + "/vendor").value_or("");
+  vendor.erase(vendor.find_last_not_of(' ') + 1);
+  return vendor == "ATA" || Exists(device + "/vpd_pg89");
+}
+
+bool IsAnyDisk(const Roots&, const PhysicalDisk&) { return true; }
+
+using KindTest = bool (*)(const Roots&, const PhysicalDisk&);
 using IdentityQuery = DriveReading (*)(const DiskAccess&, const PhysicalDisk&);
 using UnitSerialQuery = SourceReading (*)(const DiskAccess&, const PhysicalDisk&);
 
 struct DiskKindQueries {
-  DiskKind kind;
+  const char* name;
+  KindTest is;                 // whether a disk is of this kind
   IdentityQuery identity;      // S and M
   UnitSerialQuery unitSerial;  // U
 };
 
+// A disk is of the first kind whose test it passes; the last row takes
+// every disk.
 constexpr std::array<DiskKindQueries, 5> kDiskKindQueries = {{
-    {DiskKind::kAta, AtaIdentity, ScsiUnitSerial},
-    {DiskKind::kScsi, NoIdentity, ScsiUnitSerial},
-    {DiskKind::kNvme, NvmeIdentity, NoUnitSerial},
-    {DiskKind::kVirtio, NoIdentity, VirtioSerial},
-    {DiskKind::kOther, NoIdentity, NoUnitSerial},
+    {"NVMe", IsNvmeDisk, NvmeIdentity, NoUnitSerial},
+    {"virtio", IsVirtioDisk, NoIdentity, VirtioSerial},
+    {"ATA", IsAtaDisk, AtaIdentity, ScsiUnitSerial},
+    {"SCSI", IsScsiDisk, NoIdentity, ScsiUnitSerial},
+    {"other", IsAnyDisk, NoIdentity, NoUnitSerial},
 }};
 
-const DiskKindQueries& QueriesOf(DiskKind kind) {
+const DiskKindQueries& QueriesOf(const Roots& roots, const PhysicalDisk& disk) {
   for (const DiskKindQueries& queries : kDiskKindQueries) {
-    if (queries.kind == kind) return queries;
+    if (queries.is(roots, disk)) return queries;
   }
   return kDiskKindQueries.back();
 }
@@ -203,16 +225,22 @@ SourceReading LinuxDisks::ReadUnitSerial(int driveIndex) {
 }
 
 DriveReading LinuxDisks::ReadIdentity(const PhysicalDisk& disk) {
-  return QueriesOf(disk.kind).identity({roots_, raw_}, disk);
+  const DiskKindQueries& kind = QueriesOf(roots_, disk);
+  return kind.identity({roots_, raw_, kind.name}, disk);
 }
 
 SourceReading LinuxDisks::ReadUnitSerial(const PhysicalDisk& disk) {
-  return QueriesOf(disk.kind).unitSerial({roots_, raw_}, disk);
+  const DiskKindQueries& kind = QueriesOf(roots_, disk);
+  return kind.unitSerial({roots_, raw_, kind.name}, disk);
 }
 
 std::optional<AtaIdentifyDevice> LinuxDisks::AtaIdentify(const PhysicalDisk& disk,
                                                          SourceReading& whyNot) {
-  return AtaIdentifyData({roots_, raw_}, disk, whyNot);
+  return AtaIdentifyData({roots_, raw_, QueriesOf(roots_, disk).name}, disk, whyNot);
+}
+
+const char* LinuxDisks::KindOf(const PhysicalDisk& disk) const {
+  return QueriesOf(roots_, disk).name;
 }
 
 }  // namespace mc

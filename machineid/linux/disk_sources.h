@@ -1,16 +1,18 @@
 // S, M and U on Linux, from the disks of physical_disks.h: drive 0 is the
 // first counted disk, drive 1 the second. Each kind of disk answers in its
 // own terms, from the kernel's world-readable copies where it keeps them
-// and from the device node where it does not (the table kDiskKindQueries
-// in disk_sources.cpp):
+// and from the device node where it does not. One row of the table
+// kDiskKindQueries in disk_sources.cpp is one kind: which disks it takes,
+// tried in this order, and how they answer:
 //
-//   disk     S and M                                      U
-//   ATA      identify data: sysfs vpd_pg89,                unit serial page: sysfs vpd_pg80,
-//            else HDIO_GET_IDENTITY                        else SG_IO INQUIRY
-//   SCSI     none                                         sysfs vpd_pg80, else SG_IO INQUIRY
-//   NVMe     the controller's serial and model in sysfs   none
-//   virtio   none                                         the disk's serial in sysfs
-//   other    none                                         none
+//   disk     which          S and M                                    U
+//   NVMe     nvme*          the controller's serial and model in sysfs none
+//   virtio   vd*            none                                       the disk's serial in sysfs
+//   ATA      sd*, on libata identify data: sysfs vpd_pg89,             unit serial page: sysfs
+//                           else HDIO_GET_IDENTITY                     vpd_pg80, else SG_IO INQUIRY
+//   SCSI     other sd*      none                                       sysfs vpd_pg80, else SG_IO
+//                                                                      INQUIRY
+//   other    any other      none                                       none
 #pragma once
 
 #include <optional>
@@ -43,6 +45,9 @@ class LinuxDisks {
   // The identify data of an ATA disk as the drive sends it, whichever way
   // the kernel gives it; nullopt with why not in `whyNot`.
   std::optional<AtaIdentifyDevice> AtaIdentify(const PhysicalDisk& disk, SourceReading& whyNot);
+  // The disk's kind by its name in the table above ("ATA", "SCSI", "NVMe",
+  // "virtio" or "other").
+  const char* KindOf(const PhysicalDisk& disk) const;
 
  private:
   // Disk `driveIndex`, or nullopt with why not in `whyNot`.

@@ -43,19 +43,6 @@ bool Counts(const Roots& roots, const std::string& name) {
   return true;
 }
 
-DiskKind KindOf(const Roots& roots, const std::string& name) {
-  if (name.starts_with("nvme")) return DiskKind::kNvme;
-  if (name.starts_with("vd")) return DiskKind::kVirtio;
-  if (name.starts_with("sd")) {
-    const std::string device = BlockDir(roots, name) + "/device";
-    std::string vendor = ReadLine(device + "/vendor").value_or("");
-    vendor.erase(vendor.find_last_not_of(' ') + 1);
-    // libata reports "ATA" as the vendor and offers the ATA information page.
-    return vendor == "ATA" || Exists(device + "/vpd_pg89") ? DiskKind::kAta : DiskKind::kScsi;
-  }
-  return DiskKind::kOther;
-}
-
 // The whole disks under block device `name`: itself, the disk that holds a
 // partition, or the disks below device-mapper and md devices.
 void WholeDisksOf(const Roots& roots, const std::string& name, std::set<std::string>& disks,
@@ -290,24 +277,12 @@ std::vector<std::string_view> SplitAtSpaces(std::string_view line) {
 
 }  // namespace
 
-const char* DiskKindName(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kAta: return "ATA";
-    case DiskKind::kScsi: return "SCSI";
-    case DiskKind::kNvme: return "NVMe";
-    case DiskKind::kVirtio: return "virtio";
-    case DiskKind::kOther: break;
-  }
-  return "other";
-}
-
 std::vector<PhysicalDisk> ListPhysicalDisks(const Roots& roots,
                                             const std::optional<std::string>& rootDevice) {
   std::vector<PhysicalDisk> disks;
   for (const std::string& name : ListDirectory(roots.sys + "/block")) {
     if (!Counts(roots, name)) continue;
-    disks.push_back(
-        {name, KindOf(roots, name), ResolvePath(BlockDir(roots, name) + "/device").value_or("")});
+    disks.push_back({name, ResolvePath(BlockDir(roots, name) + "/device").value_or("")});
   }
   std::sort(disks.begin(), disks.end(), [](const PhysicalDisk& a, const PhysicalDisk& b) {
     return std::tuple(BusOrderKey(a.devicePath), a.devicePath, a.name) <

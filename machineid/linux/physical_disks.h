@@ -30,11 +30,8 @@
 
 namespace mc {
 
-enum class DiskKind { kAta, kScsi, kNvme, kVirtio, kOther };
-
 struct PhysicalDisk {
-  std::string name;  // as in /sys/block, e.g. "sda"
-  DiskKind kind;
+  std::string name;        // as in /sys/block, e.g. "sda"
   std::string devicePath;  // the resolved device link, the disk's bus place
 };
 
@@ -55,7 +52,5 @@ std::optional<std::string> RootDeviceFromMountTable(const linux_fs::Roots& roots
 // several mounts on "/" the last listed is the one on top. Lines that do
 // not parse are passed over; nullopt when no line mounts "/".
 std::optional<std::string> RootMountSource(std::string_view mountinfo);
-
-const char* DiskKindName(DiskKind kind);
 
 }  // namespace mc

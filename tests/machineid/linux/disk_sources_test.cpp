@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 
 #include "tests/support/sysfs_fixture.h"
 
@@ -164,11 +165,38 @@ TEST(LinuxDisks, SataDiskGivesTheSameTextsWithAndWithoutTheInformationPage) {
 
   // The firmware words go back into the drive's order as well.
   SourceReading whyNot;
-  const std::optional<AtaIdentifyDevice> data =
-      older.AtaIdentify({"sda", DiskKind::kAta, ""}, whyNot);
+  const std::optional<AtaIdentifyDevice> data = older.AtaIdentify({"sda", ""}, whyNot);
   ASSERT_TRUE(data);
   EXPECT_EQ(std::string(std::begin(data->firmwareRevision), std::end(data->firmwareRevision)),
             "100.A110");
+}
+
+TEST(LinuxDisks, KindsFollowTheDriver) {
+  SysfsFixture fixture;
+  fixture.AddDisk("sda", "8:0", kAta1);
+  fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89", std::string(572, '\0'));
+  fixture.AddDisk("sdb", "8:16", "pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0");
+  fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor",
+                "SEAGATE \n");
+  // libata's vendor alone, from a kernel without the information page.
+  const std::string ata2 = "pci0000:00/0000:00:1f.2/ata2/host1/target1:0:0/1:0:0:0";
+  fixture.AddDisk("sdc", "8:32", ata2);
+  fixture.Write("sys/devices/" + ata2 + "/vendor", "ATA     \n");
+  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
+  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
+  fixture.AddDisk("mmcblk0", "179:0", "platform/soc/mmc0/mmc_host/mmc0/mmc0:0001");
+  FakeRawDisk raw;
+  const LinuxDisks disks(fixture.roots(), std::nullopt, raw);
+  std::map<std::string, std::string> kinds;
+  for (const PhysicalDisk& disk : ListPhysicalDisks(fixture.roots(), std::nullopt)) {
+    kinds[disk.name] = disks.KindOf(disk);
+  }
+  EXPECT_EQ(kinds.at("sda"), "ATA");
+  EXPECT_EQ(kinds.at("sdb"), "SCSI");
+  EXPECT_EQ(kinds.at("sdc"), "ATA");
+  EXPECT_EQ(kinds.at("nvme0n1"), "NVMe");
+  EXPECT_EQ(kinds.at("vda"), "virtio");
+  EXPECT_EQ(kinds.at("mmcblk0"), "other");
 }
 
 TEST(LinuxDisks, NvmeDiskShowsItsControllersSerialAndModelAsIdentifyData) {

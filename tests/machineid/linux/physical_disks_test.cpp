@@ -46,7 +46,6 @@ TEST(PhysicalDisks, OnlyWholeDisksOnBuiltInBusesCount) {
 
   const std::vector<PhysicalDisk> disks = ListPhysicalDisks(fixture.roots(), std::nullopt);
   EXPECT_THAT(Names(disks), ::testing::ElementsAre("sda"));
-  EXPECT_EQ(disks[0].kind, DiskKind::kAta);
 }
 
 TEST(PhysicalDisks, TheRootFileSystemsDiskComesFirstThenBusOrder) {
@@ -125,27 +124,6 @@ TEST(PhysicalDisks, BusOrderComparesTheKernelsNumbersAsNumbersAndPciAddressesAsT
     }
     EXPECT_EQ(Names(ListPhysicalDisks(fixture.roots(), std::nullopt)), c.order) << c.what;
   }
-}
-
-TEST(PhysicalDisks, KindsFollowTheDriver) {
-  SysfsFixture fixture;
-  fixture.AddDisk("sda", "8:0", kAta1);
-  fixture.Write(std::string("sys/devices/") + kAta1 + "/vpd_pg89", std::string(572, '\0'));
-  fixture.AddDisk("sdb", "8:16", "pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0");
-  fixture.Write("sys/devices/pci0000:00/0000:00:10.0/host3/target3:0:0/3:0:0:0/vendor",
-                "SEAGATE \n");
-  fixture.AddDisk("nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0");
-  fixture.AddDisk("vda", "254:0", "pci0000:00/0000:00:02.0/virtio1");
-  fixture.AddDisk("mmcblk0", "179:0", "platform/soc/mmc0/mmc_host/mmc0/mmc0:0001");
-  std::map<std::string, DiskKind> kinds;
-  for (const PhysicalDisk& disk : ListPhysicalDisks(fixture.roots(), std::nullopt)) {
-    kinds[disk.name] = disk.kind;
-  }
-  EXPECT_EQ(kinds.at("sda"), DiskKind::kAta);
-  EXPECT_EQ(kinds.at("sdb"), DiskKind::kScsi);
-  EXPECT_EQ(kinds.at("nvme0n1"), DiskKind::kNvme);
-  EXPECT_EQ(kinds.at("vda"), DiskKind::kVirtio);
-  EXPECT_EQ(kinds.at("mmcblk0"), DiskKind::kOther);
 }
 
 // A read that fails (a directory's EISDIR here; EIO from a device behind

@@ -11,14 +11,11 @@
 #include <variant>
 
 #include "app/refusals.h"
+#include "machinecode/code_text.h"
 #include "machineid/sources.h"
 
 namespace mc {
 
-inline constexpr std::size_t kMinimumNameBytes = 5;
-// The longest name, in code page 936 after trimming, on every road: 1 MiB
-// gives a machine code of about 1.4 million characters.
-inline constexpr std::size_t kMaximumNameBytes = std::size_t{1} << 20;
 // The most UTF-8 such a name takes: 3 bytes for a Chinese character's 2.
 // Past it a name is refused before it is converted.
 inline constexpr std::size_t kMaximumNameUtf8Bytes = kMaximumNameBytes / 2 * 3;

@@ -115,12 +115,12 @@ bool CodeScan::Whole() const {
     }
   }
   if (ended.lead_ >= 0 || ended.last_ == ' ') return false;  // half a character; untrimmed
-  return std::any_of(ended.separators_.begin(), ended.separators_.end(),
-                     [&](std::size_t separator) {
-                       const std::size_t nameSize = ended.size_ - NameStart(separator);
-                       return ended.SplitFits(separator) && nameSize >= kShortestName &&
-                              nameSize <= kLongestName && ended.head_[NameStart(separator)] != ' ';
-                     });
+  return std::any_of(
+      ended.separators_.begin(), ended.separators_.end(), [&](std::size_t separator) {
+        const std::size_t nameSize = ended.size_ - NameStart(separator);
+        return ended.SplitFits(separator) && nameSize >= kMinimumNameBytes &&
+               nameSize <= kMaximumNameBytes && ended.head_[NameStart(separator)] != ' ';
+      });
 }
 
 CodeStream::CodeStream(std::function<void(const FoundCode&)> found) : found_(std::move(found)) {}

@@ -119,9 +119,13 @@ std::string NameDamage(std::string_view name) {
     }
     i += at.size;
   }
-  if (name.size() < kShortestName) return "the name has fewer than 5 bytes";
+  if (name.size() < kMinimumNameBytes) {
+    return "the name has fewer than " + std::to_string(kMinimumNameBytes) + " bytes";
+  }
   if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a space";
-  if (name.size() > kLongestName) return "the name is longer than 1048576 bytes";
+  if (name.size() > kMaximumNameBytes) {
+    return "the name is longer than " + std::to_string(kMaximumNameBytes) + " bytes";
+  }
   return "";
 }
 

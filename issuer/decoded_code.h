@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "machinecode/code_text.h"
+
 namespace mc {
 
 struct DecodedMachineCode {
@@ -17,14 +19,10 @@ struct DecodedMachineCode {
 // The longest identifier any form makes (a unit serial number, 188 bytes,
 // is the longest), with room to spare; a "#*" further in cannot end one.
 inline constexpr std::size_t kLongestIdentifier = 256;
-// The longest name the customer's tool takes, in code page bytes.
-inline constexpr std::size_t kLongestName = 1048576;
-// The longest code the decoder reads: a name of kLongestName bytes and the
-// longest identifier make about 1.4 M characters; a longer text is refused
-// before it is held in memory.
-inline constexpr std::size_t kLongestCode = 2 * 1048576;
-// The customer's tool refuses a shorter name (after trimming).
-inline constexpr std::size_t kShortestName = 5;
+// The longest code the decoder reads: a name of kMaximumNameBytes
+// (code_text.h) and the longest identifier make about 1.4 M characters; a
+// longer text is refused before it is held in memory.
+inline constexpr std::size_t kLongestCode = 2 * kMaximumNameBytes;
 
 // The length of the UTF-8 character at the start of `text` that mail and
 // chat programs and editors put around or into a code, and that no code

@@ -12,6 +12,12 @@ namespace mc {
 
 inline constexpr std::string_view kIdentifierNameSeparator = "#*";
 
+// The names a code can carry, in code page 936 bytes after trimming: the
+// customer's tool refuses others, and the vendor's decoder knows it. 1 MiB
+// gives a machine code of about 1.4 million characters.
+inline constexpr std::size_t kMinimumNameBytes = 5;
+inline constexpr std::size_t kMaximumNameBytes = std::size_t{1} << 20;
+
 // identifier + "#*" + name, nothing escaped: a name that holds the
 // separator goes in as it is.
 std::string JoinIdentifierAndName(std::string_view identifier, std::string_view name);

@@ -1,5 +1,7 @@
 #include "machineid/explain.h"
 
+#include <array>
+
 #include "machineid/GDS.h"
 
 namespace mc {
@@ -27,11 +29,12 @@ MachineIdReading ReadMachineId(MachineIdSources& sources, bool special) {
 }
 
 std::string RegistersThatDiffer(const std::string& a, const std::string& b) {
-  static constexpr const char* kNames[] = {"EAX", "EBX", "ECX", "EDX"};
+  static constexpr std::array<const char*, 4> kNames = {"EAX", "EBX", "ECX", "EDX"};
+  static constexpr std::size_t kDigits = kProcessorIdLength / kNames.size();
   std::string names;
   if (a.size() != kProcessorIdLength || b.size() != kProcessorIdLength) return names;
-  for (int r = 0; r < 4; ++r) {
-    if (a.substr(8 * r, 8) == b.substr(8 * r, 8)) continue;
+  for (std::size_t r = 0; r < kNames.size(); ++r) {
+    if (a.compare(kDigits * r, kDigits, b, kDigits * r, kDigits) == 0) continue;
     names += (names.empty() ? "" : ", ") + std::string(kNames[r]);
   }
   return names;

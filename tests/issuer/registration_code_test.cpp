@@ -15,7 +15,7 @@ RegistrationCode Code(std::string identifier, std::optional<std::uint16_t> expir
   code.content.identifier = std::move(identifier);
   code.content.secondary = secondary;
   code.content.nameHash = NameHash("\xD5\xC5\xC8\xFD");  // 张三 in code page 936
-  code.content.issuedDay = 20805;                        // 2026-12-17
+  code.content.issuedDay = 20805;                        // 2026-12-18
   code.content.expiresDay = expires;
   code.content.features = std::move(features);
   for (std::size_t i = 0; i < code.signature.size(); ++i) code.signature[i] = static_cast<std::uint8_t>(i * 7 + 3);

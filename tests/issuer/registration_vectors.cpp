@@ -1,13 +1,16 @@
 // Our signature and registration codes for a test in another language to
 // hold against its own: every byte goes in and out as hex.
+//   registration_vectors keygen KEY.pem
 //   registration_vectors public KEY.pem
 //   registration_vectors sign KEY.pem MESSAGE
 //   registration_vectors verify PUBLIC-KEY MESSAGE SIGNATURE
-//   registration_vectors issue KEY.pem IDENTIFIER NAME ISSUED EXPIRES|- FEATURES-TEXT primary|secondary
-//   registration_vectors read TEXT
-// `issue` prints the code's text; `read` prints its fields, one a line.
+//   registration_vectors issue KEY.pem IDENTIFIER NAME ISSUED EXPIRES|- FEATURES-TEXT
+//   primary|secondary registration_vectors read TEXT|-
+// `issue` prints the code's text; `read` prints its fields, one a line, of
+// TEXT or of standard input whole.
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,12 @@ mc::Signature SignOrThrow(const mc::SigningKey& key, std::string_view message) {
 
 int Run(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? "" : args[0];
-  if (command == "public" && args.size() == 2) {
+  if (command == "keygen" && args.size() == 2) {
+    std::string error;
+    const std::optional<mc::SigningKey> key = mc::SigningKey::Generate(error);
+    if (!key || !mc::WriteNewKeyFile(args[1], key->ToPem(), error)) return Fail(error);
+    std::cout << mc::PublicKeyText(key->Public()) << "\n";
+  } else if (command == "public" && args.size() == 2) {
     std::cout << mc::PublicKeyText(KeyOf(args[1]).Public()) << "\n";
   } else if (command == "sign" && args.size() == 3) {
     std::cout << Hex(SignOrThrow(KeyOf(args[1]), Unhex(args[2]))) << "\n";
@@ -69,7 +77,8 @@ int Run(const std::vector<std::string>& args) {
     std::string error;
     const std::optional<mc::PublicKey> key = mc::ReadPublicKeyText(args[1], error);
     if (!key) return Fail(error);
-    const bool verified = mc::VerifySignature(*key, Unhex(args[2]), Array<mc::kSignatureBytes>(args[3]));
+    const bool verified =
+        mc::VerifySignature(*key, Unhex(args[2]), Array<mc::kSignatureBytes>(args[3]));
     std::cout << (verified ? "verified" : "not verified") << "\n";
   } else if (command == "issue" && args.size() == 8) {
     const mc::SigningKey key = KeyOf(args[1]);
@@ -81,23 +90,29 @@ int Run(const std::vector<std::string>& args) {
     if (args[5] != "-") code.content.expiresDay = static_cast<std::uint16_t>(std::stoul(args[5]));
     code.content.features = args[6];
     code.content.secondary = args[7] == "secondary";
-    if (const std::string problem = mc::ContentProblem(code.content); !problem.empty()) return Fail(problem);
+    if (const std::string problem = mc::ContentProblem(code.content); !problem.empty())
+      return Fail(problem);
     code.signature = SignOrThrow(key, mc::SignedMessage(code.content, name));
     std::cout << mc::RegistrationText(code) << "\n";
   } else if (command == "read" && args.size() == 2) {
-    const mc::RegistrationReading reading = mc::ReadRegistrationText(args[1]);
+    const std::string text = args[1] != "-" ? args[1]
+                                            : std::string(std::istreambuf_iterator<char>(std::cin),
+                                                          std::istreambuf_iterator<char>());
+    const mc::RegistrationReading reading = mc::ReadRegistrationText(text);
     if (!reading.code) return Fail(reading.error);
     const mc::RegistrationContent& content = reading.code->content;
     std::cout << "identifier " << Hex(content.identifier) << "\n"
               << "secondary " << (content.secondary ? 1 : 0) << "\n"
               << "name-hash " << Hex(content.nameHash) << "\n"
               << "issued " << content.issuedDay << "\n"
-              << "expires " << (content.expiresDay ? std::to_string(*content.expiresDay) : "-") << "\n"
+              << "expires " << (content.expiresDay ? std::to_string(*content.expiresDay) : "-")
+              << "\n"
               << "features " << Hex(content.features) << "\n"
               << "signature " << Hex(reading.code->signature) << "\n";
   } else {
-    return Fail("usage: public KEY | sign KEY MESSAGE | verify PUBLIC MESSAGE SIGNATURE | "
-                "issue KEY IDENTIFIER NAME ISSUED EXPIRES|- FEATURES primary|secondary | read TEXT");
+    return Fail(
+        "usage: keygen KEY | public KEY | sign KEY MESSAGE | verify PUBLIC MESSAGE SIGNATURE | "
+        "issue KEY IDENTIFIER NAME ISSUED EXPIRES|- FEATURES primary|secondary | read TEXT|-");
   }
   return 0;
 }

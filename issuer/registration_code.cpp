@@ -1,5 +1,6 @@
 #include "issuer/registration_code.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/base32.h"

@@ -255,8 +255,9 @@ std::optional<KeyParts> ReadPkcs8(std::string_view der, std::string& error) {
   const std::string notP256 =
       " not the curve P-256 (1.2.840.10045.3.1.7), the only one that signs here";
   if (!curve) {
-    error = "this elliptic-curve key names no curve by its identifier (explicit parameters are" +
-            notP256.substr(3) + " by name)";
+    error =
+        "this elliptic-curve key gives its curve's numbers rather than its name; only the"
+        " curve P-256 (1.2.840.10045.3.1.7), named, signs here";
     return std::nullopt;
   }
   if (!Equal(*curve, kP256Oid)) {

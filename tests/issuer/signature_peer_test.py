@@ -68,6 +68,9 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
     def write(self, name, data):
         path = self.folder / name
         path.write_bytes(data)
+        # Its owner's alone, as a key file must be (Wine shows the mode as
+        # the file's access list).
+        path.chmod(0o600)
         return path
 
     def test_an_openssl_key_signs_under_windows_and_openssl_verifies(self):
@@ -155,6 +158,13 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
                     self.assertEqual(public.strip(), point_of(key).hex())
                 else:
                     self.assertIn("own curve parameters are not the curve P-256", err)
+
+    def test_a_key_file_that_others_may_read_is_refused(self):
+        self.openssl_pem.chmod(0o644)
+        status, _, err = peer("public", windows_path(self.openssl_pem), check=False)
+        self.assertEqual(status, 2)
+        self.assertIn("may be read by Everyone (S-1-1-0)", err)
+        self.assertIn("icacls", err)
 
     def test_sha256_is_that_of_openssl(self):
         for number, message in enumerate(MESSAGES):

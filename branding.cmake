@@ -26,6 +26,14 @@ set(CONTACT_MESSENGER_ACCOUNT  "example_shop"        CACHE STRING "WeChat / Wang
 set(CONTACT_EMAIL_ADDRESS      "register@example.com" CACHE STRING "E-mail address")
 set(CONTACT_VERIFY_WORD        "0000"                CACHE STRING "Verification word (4 digits)")
 
+# The vendor's public key, which the library and `machinecode
+# --check-registration` check registration codes with: the text that
+# `machinecode-issue keygen` prints (130 hex digits, the uncompressed P-256
+# point). Empty: no key is built in, and a check without a key given says
+# that checking is unavailable. Only the public key goes here; the private
+# key stays in the vendor's key file.
+set(REGISTRATION_PUBLIC_KEY "" CACHE STRING "Public key that registration codes are checked with")
+
 # Who the Linux packages name as their maintainer.
 set(PACKAGE_MAINTAINER "Machine code tool maintainers <${CONTACT_EMAIL_ADDRESS}>"
     CACHE STRING "Maintainer of the .deb packages (Name <address>)")

@@ -61,6 +61,12 @@ _branding_text(CONTACT_MESSENGER_ACCOUNT "^[!#-[^-~]+$"
 _branding_text(CONTACT_EMAIL_ADDRESS "^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"
                "is not an e-mail address (ASCII local part @ dotted domain)")
 _branding_text(CONTACT_VERIFY_WORD "^[0-9][0-9][0-9][0-9]$" "must be exactly 4 digits")
+# Whether the point lies on the curve is for the library to see: a key off
+# it makes checking unavailable, with that reason.
+string(REPEAT "[0-9A-Fa-f]" 128 _coordinates)
+_branding_text(REGISTRATION_PUBLIC_KEY "^(04${_coordinates})?$"
+               "is not a public key as machinecode-issue keygen prints it (04 and 128 hex digits)")
+string(TOLOWER "${REGISTRATION_PUBLIC_KEY}" BRANDING_REGISTRATION_PUBLIC_KEY)
 
 # The result panel's labels grow to fit their captions, in 宋体 at 14 px:
 # 7 pixels an ASCII character. Past the room below, a label runs under the

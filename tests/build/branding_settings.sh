@@ -29,7 +29,9 @@ bad=(
   MACHINE_CODE_KEY=99999999999999999999 KEY_STREAM_MULTIPLIER=0x KEY_STREAM_ADDEND=
   CONTACT_QQ_NUMBER=12a45 CONTACT_MESSENGER_ACCOUNT='a b' CONTACT_MESSENGER_ACCOUNT='x"y'
   CONTACT_EMAIL_ADDRESS=nobody CONTACT_EMAIL_ADDRESS='a@b' CONTACT_VERIFY_WORD=123
-  CONTACT_VERIFY_WORD=12345
+  CONTACT_VERIFY_WORD=12345 REGISTRATION_PUBLIC_KEY=04abc
+  REGISTRATION_PUBLIC_KEY=05abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab REGISTRATION_PUBLIC_KEY=04abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababag
+  REGISTRATION_PUBLIC_KEY=04abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab00 "REGISTRATION_PUBLIC_KEY= 04abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab"
 )
 for setting in "${bad[@]}"; do
   name=${setting%%=*}
@@ -42,7 +44,7 @@ done
 
 # Without any -D the settings are branding.cmake's, which must pass.
 good=("" MACHINE_CODE_KEY=65535 MACHINE_CODE_KEY=0xffff MACHINE_CODE_KEY=0 KEY_STREAM_ADDEND=000123
-      CONTACT_EMAIL_ADDRESS=sales.team+reg@mail.example.com.cn)
+      CONTACT_EMAIL_ADDRESS=sales.team+reg@mail.example.com.cn REGISTRATION_PUBLIC_KEY=04abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab)
 for setting in "${good[@]}"; do
   check ${setting:+"-D$setting"} || { fail "${setting:-branding.cmake as it is} was refused"; cat "$scratch/log"; }
 done
@@ -50,6 +52,9 @@ header=$scratch/header/branding.h
 check -DMACHINE_CODE_KEY=0xFFFF -DKEY_STREAM_ADDEND=000123 "-DBRANDING_HEADER=$header" &&
   grep -q 'MachineCodeKey = 65535;' "$header" && grep -q 'KeyStreamAddend = 123;' "$header" ||
   fail "the header written does not carry the decimal values"
+check "-DREGISTRATION_PUBLIC_KEY=04ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB" "-DBRANDING_HEADER=$header" &&
+  grep -q 'RegistrationPublicKey = "04abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab";' "$header" ||
+  fail "the header written does not carry the public key in lower case"
 
 # Contacts longer than the result panel has room for pass, with a warning
 # that names the setting and the room.

@@ -138,7 +138,7 @@ RegistrationReading ReadFields(std::string_view bytes) {
   if (!reader.Take(identifierLength, "identifier", taken, error)) return Refused(error);
   content.identifier = taken;
   if (!reader.Take(kNameHashBytes, "name's hash", taken, error)) return Refused(error);
-  std::copy(taken.begin(), taken.end(), content.nameHash.begin());
+  std::copy_n(taken.data(), kNameHashBytes, content.nameHash.begin());
   if (!reader.Day("issue date", content.issuedDay, error)) return Refused(error);
   if ((flags & kExpiryFlag) != 0) {
     std::uint16_t expires = 0;

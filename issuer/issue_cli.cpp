@@ -34,10 +34,9 @@ constexpr std::string_view kProgram = "machinecode-issue";
 
 constexpr std::string_view kHelp =
     "Usage: machinecode-issue keygen --out KEY_FILE\n"
-    "  or:  machinecode-issue sign --key KEY_FILE [--expires YYYY-MM-DD] [--features TEXT]\n"
-    "         [--name NAME] [--primary | --secondary] [--json] [--qr-png FILE] [--qr-svg FILE]\n"
-    "         [CODE | - | --image PICTURE]\n"
-    "用法：machinecode-issue sign --key 密钥文件 [机器码]\n"
+    "  or:  machinecode-issue sign --key KEY_FILE [OPTION]... [CODE | -]\n"
+    "  or:  machinecode-issue sign --key KEY_FILE [OPTION]... --image PICTURE\n"
+    "用法：machinecode-issue keygen --out 密钥文件 | sign --key 密钥文件 [选项]... [机器码 | -]\n"
     "\n"
     "keygen makes the vendor's signing key: a new ECDSA P-256 private key in a\n"
     "new file that its owner alone may read (nothing already at the path is\n"
@@ -45,16 +44,16 @@ constexpr std::string_view kHelp =
     "setting REGISTRATION_PUBLIC_KEY in branding.cmake takes. Keep the key file\n"
     "secret and backed up: a registration code signed with another key is not\n"
     "accepted, and a lost key signs no more.\n"
+    "\n"
     "sign prints the registration code for the machine and the name of one\n"
     "machine code, read as machinecode-decode reads it: from CODE, or from\n"
     "standard input when there is none or it is -, or from a photograph or a\n"
     "screenshot of the QR code window. A code the decoder refuses, flags as\n"
     "damaged or reads in more than one way is not signed, nor are two codes.\n"
     "Standard output gets the registration code and a newline and nothing else.\n"
-    "-- ends the options.\n"
-    "  --out KEY_FILE   keygen: where the new private key goes\n"
-    "  --key KEY_FILE   sign: the private key keygen wrote (refused when others\n"
-    "                   than its owner may read it)\n"
+    "-- ends the options. The options of sign:\n"
+    "  --key KEY_FILE   the private key keygen wrote (refused when others than\n"
+    "                   its owner may read it)\n"
     "  --expires YYYY-MM-DD\n"
     "                   the last day (UTC) the registration is valid, today or\n"
     "                   later and before 2149-06-07; without it, it does not expire\n"
@@ -81,22 +80,49 @@ constexpr std::string_view kHelp =
     "                   standard output)\n"
     "  -h, --help       show this help\n"
     "      --version    show the version\n"
-    "Exit code / 退出码:\n"
-    "  0   done / 完成\n"
-    "  1   no machine code could be read, or not exactly one (a malformed code, a\n"
-    "      picture that cannot be read, two codes) / 无法读取唯一的机器码\n"
-    "  2   usage error (an option, a date, the features) / 用法错误\n"
-    "  3   the code's name could not have come from the tool (cut short?) / 用户名已损坏\n"
-    "  4   more than one reading fits, and --name picks none / 有多种读法\n"
-    "  5   the identifier fits no form that the tool makes, --primary or\n"
-    "      --secondary is needed or goes against its form, or --name is not the\n"
-    "      code's name / 无法签发\n"
-    "  6   the key file cannot be read, others may read it, or it holds no key /\n"
-    "      密钥文件不可用\n"
-    "  7   the key could not be made or written, or the code not signed / 无法生成密钥或签名\n"
-    "  8   a QR code picture could not be written / 无法写入二维码图片\n"
-    "  11  standard output or standard error could not be written / 无法写入标准输出或标准错误\n"
-    "  15  out of memory, or the code page converter cannot be used / 内存不足或无法转换代码页\n";
+    "Exit code / 退出码:\n";
+
+// The endings as --help lists them, in the order of the enum.
+struct Ending {
+  IssueExitCode exitCode;
+  std::string_view english, chinese;
+};
+constexpr Ending kEndings[] = {
+    {kIssueSuccess, "done", "完成"},
+    {kIssueMalformed,
+     "no machine code could be read, or not exactly one (a malformed code, a\n"
+     "      picture that cannot be read, two codes)",
+     "无法读取唯一的机器码"},
+    {kIssueUsage, "usage error (an option, a date, the features)", "用法错误"},
+    {kIssueDamaged, "the code's name could not have come from the tool (cut short?)",
+     "用户名已损坏"},
+    {kIssueAmbiguous, "more than one reading fits, and --name picks none", "有多种读法"},
+    {kIssueNotSignable,
+     "the identifier fits no form that the tool makes, --primary or\n"
+     "      --secondary is needed or goes against its form, or --name is not the\n"
+     "      code's name",
+     "无法签发"},
+    {kIssueKeyUnusable, "the key file cannot be read, others may read it, or it holds no key",
+     "密钥文件不可用"},
+    {kIssueKeyNotMade, "the key could not be made or written, or the code not signed",
+     "无法生成密钥或签名"},
+    {kIssuePictureFailed, "a QR code picture could not be written (the code is printed)",
+     "无法写入二维码图片"},
+    {kIssueOutputFailed, "standard output or standard error could not be written",
+     "无法写入标准输出或标准错误"},
+    {kIssueOutOfResources, "out of memory, or the code page converter cannot be used",
+     "内存不足或无法转换代码页"},
+};
+
+std::string Help() {
+  std::string help(kHelp);
+  for (const Ending& ending : kEndings) {
+    const std::string number = std::to_string(ending.exitCode);
+    help += "  " + number + std::string(4 - number.size(), ' ') + std::string(ending.english) +
+            " / " + std::string(ending.chinese) + "\n";
+  }
+  return help;
+}
 
 // The first day that the registration code's 16-bit dates cannot hold.
 constexpr long kFirstDayPastDates = 65536;
@@ -511,7 +537,7 @@ int RunMachineCodeIssue(const std::vector<std::string>& args, std::istream& in, 
                         std::ostream& err, std::chrono::sys_days today) {
   const ParsedOptions parsed = ParseOptions(args);
   if (parsed.help) {
-    out << kHelp;
+    out << Help();
     return Finish(kIssueSuccess, out, err);
   }
   if (parsed.version) {
@@ -523,7 +549,7 @@ int RunMachineCodeIssue(const std::vector<std::string>& args, std::istream& in, 
   if (o.command == "keygen") return RunKeygen(o, out, err);
   if (o.command == "sign") return RunSign(o, in, out, err, today);
   if (o.command.empty()) {
-    err << kProgram << ": keygen or sign?\n" << kHelp;
+    err << kProgram << ": keygen or sign?\n" << Help();
     return kIssueUsage;
   }
   return Fail(err, kIssueUsage,

@@ -57,9 +57,10 @@ bool WriteNewKeyFile(const std::string& path, const std::string& content, std::s
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) {
     const int reason = errno;
-    error = reason == EEXIST ? "the key file " + Quoted(path) +
-                                   " already exists (or a link of that name): a key file is never replaced"
-                             : "cannot create the key file " + Quoted(path) + ": " + SystemReason(reason);
+    error = reason == EEXIST
+                ? "the key file " + Quoted(path) +
+                      " already exists (or a link of that name): a key file is never replaced"
+                : "cannot create the key file " + Quoted(path) + ": " + SystemReason(reason);
     return false;
   }
   const char* step = "set the mode of";
@@ -79,8 +80,8 @@ bool WriteNewKeyFile(const std::string& path, const std::string& content, std::s
   }
   if (!done) {
     ::unlink(path.c_str());
-    error = std::string("cannot ") + step + " the key file " + Quoted(path) + ": " + SystemReason(reason) +
-            " (the unfinished file is removed)";
+    error = std::string("cannot ") + step + " the key file " + Quoted(path) + ": " +
+            SystemReason(reason) + " (the unfinished file is removed)";
   }
   return done;
 }
@@ -103,12 +104,14 @@ std::optional<std::string> ReadKeyFile(const std::string& path, std::string& err
     return std::nullopt;
   }
   if (!S_ISREG(status.st_mode)) {
-    error = "the key file " + Quoted(path) + " is " + KindOf(status.st_mode) + ", not a regular file";
+    error =
+        "the key file " + Quoted(path) + " is " + KindOf(status.st_mode) + ", not a regular file";
     return std::nullopt;
   }
   if ((status.st_mode & 077) != 0) {
     error = "the key file " + Quoted(path) + " has mode " + ModeText(status.st_mode) +
-            ": others than its owner may read or change it. Narrow it with: chmod 600 " + Quoted(path);
+            ": others than its owner may read or change it. Narrow it with: chmod 600 " +
+            Quoted(path);
     return std::nullopt;
   }
   const std::string tooLarge = "the key file " + Quoted(path) + " is larger than a key file is (" +

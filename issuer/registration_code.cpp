@@ -18,9 +18,10 @@ constexpr char kGroupSeparator = '-';
 
 // The fewest bytes a code takes: a 1-byte identifier, no expiry, no
 // features.
-constexpr std::size_t kShortestBytes = 1 + 1 + 1 + 1 + kNameHashBytes + 2 + 1 + kSignatureBytes + kCheckBytes;
-constexpr std::size_t kLongestBytes =
-    1 + 1 + 1 + kMaxIdentifierLength + kNameHashBytes + 2 + 2 + 1 + kMaxFeaturesLength + kSignatureBytes + kCheckBytes;
+constexpr std::size_t kShortestBytes =
+    1 + 1 + 1 + 1 + kNameHashBytes + 2 + 1 + kSignatureBytes + kCheckBytes;
+constexpr std::size_t kLongestBytes = 1 + 1 + 1 + kMaxIdentifierLength + kNameHashBytes + 2 + 2 +
+                                      1 + kMaxFeaturesLength + kSignatureBytes + kCheckBytes;
 constexpr std::size_t kLongestSymbols = (kLongestBytes * 8 + 4) / 5;
 
 void PutDay(std::string& bytes, std::uint16_t day) {
@@ -34,7 +35,8 @@ std::string FieldBytes(const RegistrationContent& content) {
   }
   std::string bytes;
   bytes += static_cast<char>(kRegistrationFormatVersion);
-  bytes += static_cast<char>((content.secondary ? kSecondaryFlag : 0) | (content.expiresDay ? kExpiryFlag : 0));
+  bytes += static_cast<char>((content.secondary ? kSecondaryFlag : 0) |
+                             (content.expiresDay ? kExpiryFlag : 0));
   bytes += static_cast<char>(content.identifier.size());
   bytes += content.identifier;
   bytes.append(reinterpret_cast<const char*>(content.nameHash.data()), content.nameHash.size());
@@ -67,7 +69,8 @@ std::string CharacterShown(std::string_view text) {
   const std::optional<std::u32string> codePoints = Utf8CodePoints(character);
   if (codePoints && codePoints->size() == 1) {
     const std::string label = CharacterLabel(codePoints->front());
-    return ShowsNothing(codePoints->front()) ? label : "'" + std::string(character) + "' (" + label + ")";
+    return ShowsNothing(codePoints->front()) ? label
+                                             : "'" + std::string(character) + "' (" + label + ")";
   }
   return "byte 0x" + HexDigits(static_cast<unsigned char>(text.front()), 2);
 }
@@ -77,7 +80,8 @@ class FieldReader {
  public:
   explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
 
-  bool Take(std::size_t count, std::string_view field, std::string_view& taken, std::string& error) {
+  bool Take(std::size_t count, std::string_view field, std::string_view& taken,
+            std::string& error) {
     if (bytes_.size() - place_ < count) {
       error = "the code ends inside its " + std::string(field) + ": a part of it was lost";
       return false;
@@ -95,7 +99,8 @@ class FieldReader {
   bool Day(std::string_view field, std::uint16_t& value, std::string& error) {
     std::string_view taken;
     if (!Take(2, field, taken, error)) return false;
-    value = static_cast<std::uint16_t>(static_cast<unsigned char>(taken[0]) << 8 | static_cast<unsigned char>(taken[1]));
+    value = static_cast<std::uint16_t>(static_cast<unsigned char>(taken[0]) << 8 |
+                                       static_cast<unsigned char>(taken[1]));
     return true;
   }
   std::size_t Left() const { return bytes_.size() - place_; }
@@ -114,7 +119,8 @@ RegistrationReading ReadFields(std::string_view bytes) {
   reader.Byte("format version", version, error);
   if (version != kRegistrationFormatVersion) {
     return Refused(version > kRegistrationFormatVersion
-                       ? "format version " + std::to_string(version) + " is newer than this program reads (" +
+                       ? "format version " + std::to_string(version) +
+                             " is newer than this program reads (" +
                              std::to_string(kRegistrationFormatVersion) + ")"
                        : "format version 0 is no registration code's");
   }
@@ -140,16 +146,18 @@ RegistrationReading ReadFields(std::string_view bytes) {
   }
   if (!reader.Byte("features' length", featuresLength, error)) return Refused(error);
   if (featuresLength > kMaxFeaturesLength) {
-    return Refused("the features' length is " + std::to_string(featuresLength) + ", more than the " +
-                   std::to_string(kMaxFeaturesLength) + " a code holds");
+    return Refused("the features' length is " + std::to_string(featuresLength) +
+                   ", more than the " + std::to_string(kMaxFeaturesLength) + " a code holds");
   }
   if (!reader.Take(featuresLength, "features", taken, error)) return Refused(error);
   content.features = taken;
-  if (const std::string problem = ContentProblem(content); !problem.empty()) return Refused(problem);
+  if (const std::string problem = ContentProblem(content); !problem.empty())
+    return Refused(problem);
   if (!reader.Take(kSignatureBytes, "signature", taken, error)) return Refused(error);
   std::copy(taken.begin(), taken.end(), code.signature.begin());
   if (reader.Left() != 0) {
-    return Refused("the code holds more bytes than its fields take (" + std::to_string(reader.Left()) + " more)");
+    return Refused("the code holds more bytes than its fields take (" +
+                   std::to_string(reader.Left()) + " more)");
   }
   return {std::move(code), ""};
 }
@@ -166,17 +174,18 @@ std::array<std::uint8_t, kNameHashBytes> NameHash(std::string_view name) {
 std::string ContentProblem(const RegistrationContent& content) {
   if (content.identifier.empty()) return "the identifier is empty";
   if (content.identifier.size() > kMaxIdentifierLength) {
-    return "the identifier is " + std::to_string(content.identifier.size()) + " bytes, more than the " +
-           std::to_string(kMaxIdentifierLength) + " a code holds";
+    return "the identifier is " + std::to_string(content.identifier.size()) +
+           " bytes, more than the " + std::to_string(kMaxIdentifierLength) + " a code holds";
   }
   if (content.features.size() > kMaxFeaturesLength) {
-    return "the features are " + std::to_string(content.features.size()) + " bytes, more than the " +
-           std::to_string(kMaxFeaturesLength) + " a code holds";
+    return "the features are " + std::to_string(content.features.size()) +
+           " bytes, more than the " + std::to_string(kMaxFeaturesLength) + " a code holds";
   }
   for (std::size_t i = 0; i < content.features.size(); ++i) {
     if (!IsPrintableAscii(content.features[i])) {
-      return "the features hold the byte 0x" + HexDigits(static_cast<unsigned char>(content.features[i]), 2) +
-             " at " + std::to_string(i + 1) + ", where only printable ASCII (0x20 to 0x7E) may stand";
+      return "the features hold the byte 0x" +
+             HexDigits(static_cast<unsigned char>(content.features[i]), 2) + " at " +
+             std::to_string(i + 1) + ", where only printable ASCII (0x20 to 0x7E) may stand";
     }
   }
   return "";
@@ -211,7 +220,8 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
   std::string kept;
   std::size_t place = 0;
   std::size_t prefixMatched = 0;
-  const std::string_view prefixLetters = kRegistrationPrefix.substr(0, kRegistrationPrefix.size() - 1);
+  const std::string_view prefixLetters =
+      kRegistrationPrefix.substr(0, kRegistrationPrefix.size() - 1);
   for (std::size_t i = 0; i < text.size();) {
     if (const std::size_t space = WhiteSpaceAt(text.substr(i)); space > 0) {
       i += space;
@@ -223,8 +233,8 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
     if (prefixMatched < prefixLetters.size()) {
       const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
       if (upper != prefixLetters[prefixMatched]) {
-        return Refused("this is no registration code: it does not start with " + std::string(kRegistrationPrefix) +
-                       " (a machine code?)");
+        return Refused("this is no registration code: it does not start with " +
+                       std::string(kRegistrationPrefix) + " (a machine code?)");
       }
       ++prefixMatched;
       ++i;
@@ -235,8 +245,8 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
       continue;
     }
     if (!IsCrockfordSymbol(c)) {
-      return Refused("the character " + CharacterShown(text.substr(i)) + " at " + std::to_string(place) +
-                     " is none of the registration code's");
+      return Refused("the character " + CharacterShown(text.substr(i)) + " at " +
+                     std::to_string(place) + " is none of the registration code's");
     }
     // A longer text is refused as soon as it shows, before it is held.
     if (kept.size() == kLongestSymbols) {
@@ -248,15 +258,18 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
   }
   if (prefixMatched == 0) return Refused("the text is empty: no registration code");
   if (prefixMatched < prefixLetters.size()) {
-    return Refused("this is no registration code: it does not start with " + std::string(kRegistrationPrefix) +
-                   " (a machine code?)");
+    return Refused("this is no registration code: it does not start with " +
+                   std::string(kRegistrationPrefix) + " (a machine code?)");
   }
   const std::optional<std::string> bytes = FromCrockfordBase32(kept);
   if (!bytes) {
-    return Refused("the symbols do not end on a whole byte: a character lost, one too many, or one changed at the end");
+    return Refused(
+        "the symbols do not end on a whole byte: a character lost, one too many, or one changed at "
+        "the end");
   }
   if (bytes->size() < kShortestBytes) {
-    return Refused("the code is too short: " + std::to_string(kept.size()) + " symbols, where the shortest has " +
+    return Refused("the code is too short: " + std::to_string(kept.size()) +
+                   " symbols, where the shortest has " +
                    std::to_string((kShortestBytes * 8 + 4) / 5) + " (a part lost?)");
   }
   const std::string_view all = *bytes;

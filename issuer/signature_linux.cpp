@@ -48,16 +48,22 @@ std::string OpenSslReason() {
   return reason != nullptr ? reason : "no reason given";
 }
 
-std::string Failed(std::string_view what) { return std::string(what) + " (OpenSSL: " + OpenSslReason() + ")"; }
+std::string Failed(std::string_view what) {
+  return std::string(what) + " (OpenSSL: " + OpenSslReason() + ")";
+}
 
-const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* Bytes(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 // The key of the uncompressed point `key`, checked to lie on P-256.
 Owned<EVP_PKEY> PublicKeyOf(const PublicKey& key) {
   Owned<OSSL_PARAM_BLD> builder(OSSL_PARAM_BLD_new());
   if (!builder ||
-      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, kCurveName, 0) != 1 ||
-      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, key.data(), key.size()) != 1) {
+      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, kCurveName, 0) !=
+          1 ||
+      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, key.data(),
+                                       key.size()) != 1) {
     ERR_clear_error();
     return nullptr;
   }
@@ -82,7 +88,8 @@ bool HasCurve(EVP_PKEY* key, const char* curve) {
   if (EVP_PKEY_is_a(key, "EC") != 1) return false;
   char name[64] = {};
   std::size_t length = 0;
-  if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) != 1) {
+  if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) !=
+      1) {
     ERR_clear_error();
     return false;
   }
@@ -130,15 +137,18 @@ bool VerifySignature(const PublicKey& key, std::string_view message, const Signa
   }
   Owned<EVP_MD_CTX> context(EVP_MD_CTX_new());
   const bool verified =
-      context && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, publicKey.get()) == 1 &&
-      EVP_DigestVerify(context.get(), der, static_cast<std::size_t>(derLength), Bytes(message), message.size()) == 1;
+      context &&
+      EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, publicKey.get()) == 1 &&
+      EVP_DigestVerify(context.get(), der, static_cast<std::size_t>(derLength), Bytes(message),
+                       message.size()) == 1;
   OPENSSL_free(der);
   ERR_clear_error();
   return verified;
 }
 
 std::string PublicKeyText(const PublicKey& key) {
-  return HexOfBytes(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), HexCase::kLower);
+  return HexOfBytes(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
+                    HexCase::kLower);
 }
 
 std::optional<PublicKey> ReadPublicKeyText(std::string_view text, std::string& error) {
@@ -149,11 +159,13 @@ std::optional<PublicKey> ReadPublicKeyText(std::string_view text, std::string& e
   }
   const std::optional<std::string> bytes = BytesOfHex(text);
   if (!bytes) {
-    error = "a public key is " + digits + " hex digits (0-9, a-f), and this text holds other characters";
+    error = "a public key is " + digits +
+            " hex digits (0-9, a-f), and this text holds other characters";
     return std::nullopt;
   }
   if ((*bytes)[0] != '\x04') {
-    error = "a public key starts with 04 (the uncompressed point), not " + std::string(text.substr(0, 2));
+    error = "a public key starts with 04 (the uncompressed point), not " +
+            std::string(text.substr(0, 2));
     return std::nullopt;
   }
   PublicKey key{};
@@ -185,19 +197,22 @@ std::optional<SigningKey> SigningKey::FromPem(std::string_view pem, std::string&
     return std::nullopt;
   }
   Owned<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  EVP_PKEY* read = input ? PEM_read_bio_PrivateKey(input.get(), nullptr, NoPassPhrase, nullptr) : nullptr;
+  EVP_PKEY* read =
+      input ? PEM_read_bio_PrivateKey(input.get(), nullptr, NoPassPhrase, nullptr) : nullptr;
   if (read == nullptr) {
     error = Failed("this is no unencrypted PEM private key (\"-----BEGIN PRIVATE KEY-----\")");
     return std::nullopt;
   }
   Owned<EVP_PKEY> key(read);
   if (!HasCurve(key.get(), kCurveName)) {
-    error = "this private key is not one of ECDSA over the curve P-256, the only kind that signs here";
+    error =
+        "this private key is not one of ECDSA over the curve P-256, the only kind that signs here";
     return std::nullopt;
   }
   Owned<EVP_PKEY_CTX> check(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
   if (!check || EVP_PKEY_check(check.get()) != 1) {
-    error = Failed("this P-256 key is damaged: its private and public parts do not belong together");
+    error =
+        Failed("this P-256 key is damaged: its private and public parts do not belong together");
     return std::nullopt;
   }
   return SigningKey(std::make_unique<Held>(Held{std::move(key)}));
@@ -206,7 +221,8 @@ std::optional<SigningKey> SigningKey::FromPem(std::string_view pem, std::string&
 std::string SigningKey::ToPem() const {
   // Memory of OpenSSL's secure kind, wiped when freed.
   Owned<BIO> output(BIO_new(BIO_s_secmem()));
-  if (!output || PEM_write_bio_PrivateKey(output.get(), held_->key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+  if (!output || PEM_write_bio_PrivateKey(output.get(), held_->key.get(), nullptr, nullptr, 0,
+                                          nullptr, nullptr) != 1) {
     throw std::runtime_error(Failed("the key could not be written as PEM"));
   }
   char* data = nullptr;
@@ -232,7 +248,8 @@ PublicKey SigningKey::Public() const {
 std::optional<Signature> SigningKey::Sign(std::string_view message, std::string& error) const {
   Owned<EVP_MD_CTX> context(EVP_MD_CTX_new());
   std::size_t derLength = 0;
-  if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, held_->key.get()) != 1 ||
+  if (!context ||
+      EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, held_->key.get()) != 1 ||
       EVP_DigestSign(context.get(), nullptr, &derLength, Bytes(message), message.size()) != 1) {
     error = Failed("the message could not be signed");
     return std::nullopt;

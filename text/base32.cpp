@@ -20,7 +20,8 @@ constexpr std::array<int, 128> kValues = [] {
   for (std::size_t i = 0; i < kSymbols.size(); ++i) {
     const char symbol = kSymbols[i];
     values[static_cast<unsigned char>(symbol)] = static_cast<int>(i);
-    if (symbol >= 'A' && symbol <= 'Z') values[static_cast<unsigned char>(symbol - 'A' + 'a')] = static_cast<int>(i);
+    if (symbol >= 'A' && symbol <= 'Z')
+      values[static_cast<unsigned char>(symbol - 'A' + 'a')] = static_cast<int>(i);
   }
   for (const char zero : {'O', 'o'}) values[static_cast<unsigned char>(zero)] = 0;
   for (const char one : {'I', 'i', 'L', 'l'}) values[static_cast<unsigned char>(one)] = 1;

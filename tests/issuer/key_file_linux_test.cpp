@@ -19,7 +19,8 @@ namespace {
 class KeyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "machinecode-key-file-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "machinecode-key-file-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }

@@ -9,16 +9,17 @@ namespace {
 
 using namespace std::string_literals;
 
-RegistrationCode Code(std::string identifier, std::optional<std::uint16_t> expires, std::string features,
-                      bool secondary = false) {
+RegistrationCode Code(std::string identifier, std::optional<std::uint16_t> expires,
+                      std::string features, bool secondary = false) {
   RegistrationCode code;
   code.content.identifier = std::move(identifier);
   code.content.secondary = secondary;
   code.content.nameHash = NameHash("\xD5\xC5\xC8\xFD");  // 张三 in code page 936
-  code.content.issuedDay = 20805;                        // 2026-12-17
+  code.content.issuedDay = 20805;                        // 2026-12-18
   code.content.expiresDay = expires;
   code.content.features = std::move(features);
-  for (std::size_t i = 0; i < code.signature.size(); ++i) code.signature[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < code.signature.size(); ++i)
+    code.signature[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return code;
 }
 
@@ -70,20 +71,35 @@ TEST(RegistrationCode, WritesTheBytesInTheirOrder) {
   RegistrationCode code = Code("AB", 0x0102, "f", true);
   code.content.nameHash = {0xA1, 0xA2, 0xA3, 0xA4};
   code.content.issuedDay = 0x4A4B;
-  const std::string fields = "\x01\x03\x02" "AB" "\xA1\xA2\xA3\xA4" "\x4A\x4B" "\x01\x02" "\x01" "f"s;
+  const std::string fields =
+      "\x01\x03\x02"
+      "AB"
+      "\xA1\xA2\xA3\xA4"
+      "\x4A\x4B"
+      "\x01\x02"
+      "\x01"
+      "f"s;
   EXPECT_EQ(SignedMessage(code.content, "name"), fields + "name");
   const std::string bytes = RegistrationBytes(code);
-  const std::string signature(reinterpret_cast<const char*>(code.signature.data()), kSignatureBytes);
+  const std::string signature(reinterpret_cast<const char*>(code.signature.data()),
+                              kSignatureBytes);
   ASSERT_EQ(bytes.size(), fields.size() + kSignatureBytes + kCheckBytes);
   EXPECT_EQ(bytes.substr(0, fields.size() + kSignatureBytes), fields + signature);
   EXPECT_EQ(WithCheck(bytes), bytes);
   // Without expiry and not the secondary identifier: flags 0, no date.
   code.content.expiresDay.reset();
   code.content.secondary = false;
-  EXPECT_EQ(SignedMessage(code.content, ""), "\x01\x00\x02" "AB" "\xA1\xA2\xA3\xA4" "\x4A\x4B" "\x01" "f"s);
+  EXPECT_EQ(SignedMessage(code.content, ""),
+            "\x01\x00\x02"
+            "AB"
+            "\xA1\xA2\xA3\xA4"
+            "\x4A\x4B"
+            "\x01"
+            "f"s);
   // The name's hash is the first bytes of SHA-256 of its bytes.
   const Sha256Digest digest = Sha256("\xD5\xC5\xC8\xFD");
-  EXPECT_TRUE(std::equal(digest.begin(), digest.begin() + kNameHashBytes, NameHash("\xD5\xC5\xC8\xFD").begin()));
+  EXPECT_TRUE(std::equal(digest.begin(), digest.begin() + kNameHashBytes,
+                         NameHash("\xD5\xC5\xC8\xFD").begin()));
 }
 
 TEST(RegistrationCode, WritesGroupsOfFiveAfterThePrefix) {
@@ -150,9 +166,9 @@ TEST(RegistrationCode, ReadsTheTextAsItArrives) {
       wrapped,
       spaced,
       confusable,
-      "\xEF\xBB\xBF" + text + "\n",                       // a byte order mark, a line's end
-      "  \xE3\x80\x80" + text + "\xC2\xA0",               // the wide spaces of chat programs
-      "- " + text,                                        // a separator before the prefix is none of its
+      "\xEF\xBB\xBF" + text + "\n",          // a byte order mark, a line's end
+      "  \xE3\x80\x80" + text + "\xC2\xA0",  // the wide spaces of chat programs
+      "- " + text,                           // a separator before the prefix is none of its
   };
   for (const std::string& arrival : arrivals) {
     const RegistrationReading reading = ReadRegistrationText(arrival);
@@ -207,13 +223,15 @@ TEST(RegistrationCode, SaysWhatIsWrongWithAText) {
 }
 
 TEST(RegistrationCode, AnyChangedByteFailsTheCheck) {
-  for (const RegistrationCode& code : {Typical(), Code(std::string(255, 'x'), 3, std::string(64, 'f'), true)}) {
+  for (const RegistrationCode& code :
+       {Typical(), Code(std::string(255, 'x'), 3, std::string(64, 'f'), true)}) {
     const std::string bytes = RegistrationBytes(code);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       for (const unsigned char flip : {0x01, 0x80, 0xFF}) {
         std::string changed = bytes;
         changed[i] = static_cast<char>(changed[i] ^ flip);
-        EXPECT_EQ(ErrorOf(TextOfBytes(changed)), "the check does not match: a character was mistyped or lost")
+        EXPECT_EQ(ErrorOf(TextOfBytes(changed)),
+                  "the check does not match: a character was mistyped or lost")
             << "byte " << i << " ^ " << int{flip};
       }
     }

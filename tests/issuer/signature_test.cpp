@@ -19,11 +19,13 @@ constexpr std::string_view kOpenSslP256Pem =
     "-----END PRIVATE KEY-----\n";
 // Its public key, as Python's cryptography gives it.
 constexpr std::string_view kOpenSslP256Public =
-    "048da701360897ac3d0974cfb5563c5d3754b5f30a7f3523ca6272098f3502f534a33b5308961d232f8438ea546f4bcc69e1d6319132"
+    "048da701360897ac3d0974cfb5563c5d3754b5f30a7f3523ca6272098f3502f534a33b5308961d232f8438ea546f4b"
+    "cc69e1d6319132"
     "b5c54b228212213c6cf160";
 // That key's signature on "abc", made by Python's cryptography.
 constexpr std::string_view kOpenSslSignatureOnAbc =
-    "851b59a3839a9abf48d67486640c00d7f2b23d7f97b4466d30372f63f3d266ef081d8fe017644ff32d15be4d6e9e13068003615a30eeb2"
+    "851b59a3839a9abf48d67486640c00d7f2b23d7f97b4466d30372f63f3d266ef081d8fe017644ff32d15be4d6e9e13"
+    "068003615a30eeb2"
     "c377155127ba2bf5e4";
 // Its public key as a PEM file: no private key.
 constexpr std::string_view kOpenSslPublicPem =
@@ -67,8 +69,12 @@ Signature SignOrFail(const SigningKey& key, std::string_view message) {
 }
 
 TEST(Sha256, GivesTheKnownDigests) {
-  EXPECT_EQ(FromHex<kSha256Bytes>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"), Sha256(""));
-  EXPECT_EQ(FromHex<kSha256Bytes>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"), Sha256("abc"));
+  EXPECT_EQ(
+      FromHex<kSha256Bytes>("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+      Sha256(""));
+  EXPECT_EQ(
+      FromHex<kSha256Bytes>("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"),
+      Sha256("abc"));
 }
 
 TEST(Signature, VerifiesWhatTheKeySignedAndNothingChanged) {
@@ -106,9 +112,9 @@ TEST(Signature, TwoSignaturesOfOneMessageBothVerify) {
 TEST(Signature, RefusesROrSOfZeroOrOfTheGroupOrder) {
   const SigningKey key = NewKey();
   const Signature good = SignOrFail(key, "abc");
-  const Signature order =
-      FromHex<kSignatureBytes>(std::string("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551") +
-                                       "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+  const Signature order = FromHex<kSignatureBytes>(
+      std::string("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551") +
+      "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
   Signature zeroR = good, zeroS = good, orderR = good, orderS = good;
   std::memset(zeroR.data(), 0, 32);
   std::memset(zeroS.data() + 32, 0, 32);

@@ -43,7 +43,10 @@ TEST(CrockfordBase32, ReadsWhatPeopleType) {
       {"04hmasw9", "\x01\x23\x45\x67\x89"},
       {"O4HMASW9", "\x01\x23\x45\x67\x89"},
       {"o4HmAsW9", "\x01\x23\x45\x67\x89"},
-      {"I0", "\x08"}, {"i0", "\x08"}, {"L0", "\x08"}, {"l0", "\x08"},
+      {"I0", "\x08"},
+      {"i0", "\x08"},
+      {"L0", "\x08"},
+      {"l0", "\x08"},
       {"zw", "\xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(FromCrockfordBase32(c.typed), c.bytes) << c.typed;
@@ -51,14 +54,15 @@ TEST(CrockfordBase32, ReadsWhatPeopleType) {
 
 TEST(CrockfordBase32, RefusesSymbolsOutsideTheAlphabetAndBitsPastTheBytes) {
   const std::string refused[] = {
-      "ZZ",        // the two bits past 0xFF are not zero
-      "ZX",        // one of them
-      "Z",         // five bits, no byte
-      "ZW0",       // a symbol no byte needed, even a zero one
-      "ZU", "Uw",  // U is none of the symbols
-      "Z-", "Z W", "Z*", "Z\xC3\xBC", "Z\x00"s, "\x80Z",
+      "ZZ",         // the two bits past 0xFF are not zero
+      "ZX",         // one of them
+      "Z",          // five bits, no byte
+      "ZW0",        // a symbol no byte needed, even a zero one
+      "ZU",  "Uw",  // U is none of the symbols
+      "Z-",  "Z W", "Z*", "Z\xC3\xBC", "Z\x00"s, "\x80Z",
   };
-  for (const std::string& symbols : refused) EXPECT_EQ(FromCrockfordBase32(symbols), std::nullopt) << symbols;
+  for (const std::string& symbols : refused)
+    EXPECT_EQ(FromCrockfordBase32(symbols), std::nullopt) << symbols;
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <string>
 
+#include "win32/file_handle.h"
+#include "win32/system_error.h"
 #include "win32/wide_text.h"
 
 namespace mc {
@@ -21,41 +22,9 @@ std::string Failure(const std::string& path, std::string_view why) {
   return path + ": " + std::string(why);
 }
 
-// The system's own text for an error, in English where the system has it.
 std::string SystemFailure(const std::string& path, DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text),
-      0, nullptr);
-  std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && std::iswspace(words.back())) words.pop_back();
-  return Failure(path, (words.empty() ? std::string("Windows error") : Utf8(words)) + " (" +
-                           std::to_string(error) + ")");
+  return Failure(path, SystemErrorText(error));
 }
-
-// Closes a file handle when it goes out of scope.
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-  // Closes now; false if the close failed (a write the system still held).
-  bool Close() {
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 // 0, or the error of the write that failed.
 DWORD WriteAll(HANDLE file, std::string_view bytes) {

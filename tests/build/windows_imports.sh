@@ -19,7 +19,7 @@ esac
 
 # DLLs that every Windows from 7 on has, without updates. Not among them:
 # ucrtbase.dll (Windows 10, or 7 with KB2999226) and the api-ms-win-* sets.
-allowed_dlls=(advapi32.dll bcrypt.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+allowed_dlls=(advapi32.dll bcrypt.dll comctl32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
   oleaut32.dll rpcrt4.dll shell32.dll user32.dll windowscodecs.dll ws2_32.dll)
 
 # Functions that Windows 7 without updates lacks, with where they first came.

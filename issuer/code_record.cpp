@@ -71,10 +71,12 @@ void NoteRecord(const CodeRecord& record, std::string_view program, std::ostream
   }
 }
 
-std::string ReadCodes(std::istream& in, CodeStream& codes, const std::function<bool()>& stopped) {
+std::string ReadCodes(std::istream& in, CodeStream& codes,
+                      const std::function<bool(std::uint64_t bytesRead)>& stopped) {
   std::streambuf& input = *in.rdbuf();
   char chunk[65536];
-  while (!stopped()) {
+  std::uint64_t bytesRead = 0;
+  while (!stopped(bytesRead)) {
     std::streamsize got = 0;
     try {
       const std::streamsize waiting = input.in_avail();
@@ -90,6 +92,7 @@ std::string ReadCodes(std::istream& in, CodeStream& codes, const std::function<b
       codes.End();
       return e.what();
     }
+    bytesRead += static_cast<std::uint64_t>(got);
     codes.Add(std::string_view(chunk, static_cast<std::size_t>(got)));
   }
   codes.End();

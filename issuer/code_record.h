@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -45,8 +46,9 @@ CodeRecord ReadCode(const FoundCode& found);
 void NoteRecord(const CodeRecord& record, std::string_view program, std::ostream& err);
 
 // Reads `in` to its end into `codes`, handing on what has arrived as it
-// arrives, until `stopped` says so. Returns why the input could not be
-// read, or empty.
-std::string ReadCodes(std::istream& in, CodeStream& codes, const std::function<bool()>& stopped);
+// arrives, until `stopped`, asked with the count of bytes read so far, says
+// so. Returns why the input could not be read, or empty.
+std::string ReadCodes(std::istream& in, CodeStream& codes,
+                      const std::function<bool(std::uint64_t bytesRead)>& stopped);
 
 }  // namespace mc

@@ -381,7 +381,8 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       if (inputRead) continue;
       inputRead = true;
       CodeStream codes(add);
-      const std::string error = ReadCodes(in, codes, [&] { return output.Stopped(); });
+      const std::string error =
+          ReadCodes(in, codes, [&](std::uint64_t) { return output.Stopped(); });
       if (!error.empty()) {
         err << "machinecode-decode: " << error << "\n";
         output.End();

@@ -14,6 +14,7 @@
 #include "app/cli/qr_picture_files.h"
 #include "issuer/code_record.h"
 #include "issuer/code_stream.h"
+#include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
 #include "issuer/key_file.h"
 #include "issuer/picture_codes.h"
@@ -123,6 +124,10 @@ std::string Help() {
   }
   return help;
 }
+
+// The most of standard input that one machine code takes: the longest code
+// folded at every character with CR LF, and as much white space around it.
+constexpr std::uint64_t kLongestInput = 4 * std::uint64_t{kLongestCode};
 
 // The first day that the registration code's 16-bit dates cannot hold.
 constexpr long kFirstDayPastDates = 65536;
@@ -273,6 +278,15 @@ int RunKeygen(const Options& o, std::ostream& out, std::ostream& err) {
   Wipe(pem);
   if (!written) return Fail(err, kIssueKeyNotMade, error);
   out << PublicKeyText(key->Public()) << "\n";
+  out.flush();
+  if (!out) {
+    // A key whose public half nobody saw would sign codes that no build
+    // of the vendor's program accepts.
+    std::remove(o.out->c_str());
+    return Fail(err, kIssueOutputFailed,
+                "standard output could not be written: the public key was not shown, and " +
+                    ShowableArgument(*o.out) + " is removed again");
+  }
   err << kProgram << ": put this public key into branding.cmake's REGISTRATION_PUBLIC_KEY; keep "
       << ShowableArgument(*o.out) << " secret and backed up\n";
   return Finish(kIssueSuccess, out, err);
@@ -299,9 +313,17 @@ OneCode ReadOneCode(const Options& o, std::istream& in, std::ostream& err) {
     for (const std::string& text : found.texts) add(FoundCode{WithoutWhiteSpace(text)});
   } else if (o.operands.empty() || o.operands.front() == "-") {
     CodeStream codes(add);
-    if (const std::string error = ReadCodes(in, codes, [&] { return records.size() > 1; });
-        !error.empty()) {
-      return {std::nullopt, Fail(err, kIssueMalformed, error)};
+    bool tooMuch = false;
+    const std::string error = ReadCodes(in, codes, [&](std::uint64_t bytesRead) {
+      tooMuch = bytesRead > kLongestInput;
+      return tooMuch || records.size() > 1;
+    });
+    if (!error.empty()) return {std::nullopt, Fail(err, kIssueMalformed, error)};
+    if (tooMuch && records.size() < 2) {
+      return {std::nullopt, Fail(err, kIssueMalformed,
+                                 "more than " + std::to_string(kLongestInput) +
+                                     " bytes on standard input, more than one machine code "
+                                     "takes however it is folded")};
     }
   } else {
     CodeStream codes(add);

@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
 #endif
     const std::vector<std::string> args = streams.Arguments(argc, argv);
     if (AsksForJson(args)) streams.KeepOutputUtf8();
+    // keygen keeps no key whose public key nobody saw: a closed standard
+    // output fails its writing at once, not only at the end.
+    if (streams.OutputClosedAtStart()) streams.out().setstate(std::ios::badbit);
     const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
     return streams.Finish(
         mc::RunMachineCodeIssue(args, streams.in(), streams.out(), streams.err(), today));

@@ -69,7 +69,9 @@ std::array<std::uint8_t, kNameHashBytes> NameHash(std::string_view name);
 std::string ContentProblem(const RegistrationContent& content);
 
 // The bytes the signature covers: the fields above the signature, then
-// `name` (code page 936 bytes). `content` must have no ContentProblem.
+// `name` (code page 936 bytes). `content` must have no ContentProblem
+// (std::invalid_argument otherwise, here and in RegistrationBytes and
+// RegistrationText).
 std::string SignedMessage(const RegistrationContent& content, std::string_view name);
 
 // The code's bytes, check included, and its text.

@@ -8,6 +8,12 @@
 set -uo pipefail
 machinecode=$1
 decode=$2
+# This machine can be restored from a snapshot while it runs, and its disk
+# serial then changes: codes made before and after differ for that reason
+# alone. Where the serials changed during a failing run, it is run again,
+# once.
+disk_serials() { cat /sys/block/*/serial 2>/dev/null; }
+serials_at_start=$(disk_serials)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 note() { echo "  $*"; }
@@ -181,5 +187,10 @@ else
   note "no writable cpuset hierarchy or one processor: the confined run is skipped"
 fi
 
+if [[ $failures -gt 0 && "$(disk_serials)" != "$serials_at_start" &&
+      -z "${LIVE_MACHINE_RUN_AGAIN:-}" ]]; then
+  echo "the disk serial changed during the run (the machine restored from a snapshot): again"
+  LIVE_MACHINE_RUN_AGAIN=1 exec bash "${BASH_SOURCE[0]}" "$@"
+fi
 [[ $failures -eq 0 ]] && echo "live machine: all checks passed"
 exit $((failures > 0))

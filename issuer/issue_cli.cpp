@@ -363,18 +363,18 @@ std::optional<std::size_t> ChooseReading(const CodeRecord& record, const Options
   if (count > 1) NoteRecord(record, kProgram, err);
   std::string readings;
   for (std::size_t i = 0; i < count; ++i) {
-    readings += (readings.empty() ? "" : ", ") + QuotedShowableUtf8(record.Name(i));
+    readings += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + QuotedShowableUtf8(record.Name(i));
   }
   if (!o.name) {
     exitCode = Fail(err, kIssueAmbiguous,
-                    "not signed: the name is " + readings +
-                        " by the reading; --name NAME says which the customer registered");
+                    "not signed: the code reads as the name " + readings +
+                        "; --name NAME says which the customer registered");
   } else {
     exitCode =
         Fail(err, count > 1 ? kIssueAmbiguous : kIssueNotSignable,
              "not signed: --name " + ShowableArgument(*o.name) +
                  (count > 1 ? " is none of the code's readings, " : " is not the code's name, ") +
-                 readings);
+                 (count > 1 ? "" : "which is ") + readings);
   }
   return std::nullopt;
 }
@@ -399,13 +399,14 @@ std::optional<bool> IsSecondary(std::string_view identifier, const Options& o, s
   if (o.primary && !fitsPrimary) {
     Fail(err, kIssueNotSignable,
          "not signed: --primary, but the identifier " + shown +
-             " fits the secondary form alone (the dialog's 特殊处理 was on)");
+             " fits the secondary form alone (processor and adapter: the dialog's 特殊处理, or a "
+             "primary identifier too short)");
     return std::nullopt;
   }
   if (o.secondary && !fitsSecondary) {
     Fail(err, kIssueNotSignable,
          "not signed: --secondary, but the identifier " + shown +
-             " fits no secondary form (processor and adapter): the dialog's 特殊处理 was off");
+             " fits no secondary form (processor and adapter)");
     return std::nullopt;
   }
   if (fitsPrimary && fitsSecondary && !o.primary && !o.secondary) {

@@ -221,6 +221,11 @@ std::string OidText(std::string_view contents) {
   return text;
 }
 
+std::nullopt_t Damaged(std::string& error, std::string_view detail = {}) {
+  error = "this PEM key's content is no PKCS #8 private key" + std::string(detail);
+  return std::nullopt;
+}
+
 struct KeyParts {
   std::string_view scalar;  // 32 bytes
   std::string_view point;   // 04, X, Y
@@ -231,21 +236,20 @@ struct KeyParts {
 // ECPrivateKey's own [0] too; the public point must be there, since CNG
 // takes a private key with its point only.
 std::optional<KeyParts> ReadPkcs8(std::string_view der, std::string& error) {
-  const std::string damaged = "this PEM key's content is no PKCS #8 private key";
   DerReader outer(der);
   const auto info = outer.Take(kSequence);
-  if (!info || !outer.AtEnd()) return error = damaged, std::nullopt;
+  if (!info || !outer.AtEnd()) return Damaged(error);
   DerReader fields(*info);
   const auto version = fields.Take(kInteger);
   const auto algorithm = fields.Take(kSequence);
   const auto privateKey = fields.Take(kOctetString);
   if (!version || !algorithm || !privateKey || *version != std::string_view("\0", 1)) {
-    return error = damaged, std::nullopt;
+    return Damaged(error);
   }
   // Attributes ([0]) may follow; a key has no use for them.
   DerReader identifier(*algorithm);
   const auto algorithmOid = identifier.Take(kObjectIdentifier);
-  if (!algorithmOid) return error = damaged, std::nullopt;
+  if (!algorithmOid) return Damaged(error);
   if (!Equal(*algorithmOid, kEcPublicKeyOid)) {
     error = "this private key is of the algorithm " + OidText(*algorithmOid) +
             ", not an elliptic-curve key (1.2.840.10045.2.1); only ECDSA over P-256 signs here";
@@ -266,16 +270,18 @@ std::optional<KeyParts> ReadPkcs8(std::string_view der, std::string& error) {
   }
   DerReader ecOuter(*privateKey);
   const auto ecKey = ecOuter.Take(kSequence);
-  if (!ecKey || !ecOuter.AtEnd()) return error = damaged, std::nullopt;
+  if (!ecKey || !ecOuter.AtEnd()) return Damaged(error);
   DerReader ec(*ecKey);
   const auto ecVersion = ec.Take(kInteger);
   const auto scalar = ec.Take(kOctetString);
   if (!ecVersion || *ecVersion != std::string_view("\1", 1) || !scalar ||
       scalar->size() != kCoordinateBytes) {
-    return error = damaged, std::nullopt;
+    return Damaged(error);
   }
   if (ec.Next(kParametersTag)) {
-    DerReader parameters(*ec.Take(kParametersTag));
+    const auto parametersField = ec.Take(kParametersTag);
+    if (!parametersField) return Damaged(error);
+    DerReader parameters(*parametersField);
     const auto ownCurve = parameters.Take(kObjectIdentifier);
     if (!ownCurve || !Equal(*ownCurve, kP256Oid)) {
       error = "this key's own curve parameters are" + notP256;
@@ -288,11 +294,13 @@ std::optional<KeyParts> ReadPkcs8(std::string_view der, std::string& error) {
         "openssl pkey -in OLD.pem -out NEW.pem";
     return std::nullopt;
   }
-  DerReader publicKey(*ec.Take(kPublicKeyTag));
+  const auto publicKeyField = ec.Take(kPublicKeyTag);
+  if (!publicKeyField) return Damaged(error);
+  DerReader publicKey(*publicKeyField);
   const auto bits = publicKey.Take(kBitString);
   if (!bits || bits->size() != 1 + kPublicKeyBytes || (*bits)[0] != '\0' ||
       static_cast<std::uint8_t>((*bits)[1]) != kUncompressedPoint || !ec.AtEnd()) {
-    return error = damaged + " (its public key is not an uncompressed P-256 point)", std::nullopt;
+    return Damaged(error, " (its public key is not an uncompressed P-256 point)");
   }
   return KeyParts{*scalar, bits->substr(1)};
 }

@@ -68,6 +68,9 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
     def write(self, name, data):
         path = self.folder / name
         path.write_bytes(data)
+        # Its owner's alone, as a key file must be (Wine shows the mode as
+        # the file's access list).
+        path.chmod(0o600)
         return path
 
     def test_an_openssl_key_signs_under_windows_and_openssl_verifies(self):
@@ -133,6 +136,16 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
         self.assertEqual(peer("verify", public.strip(), windows_path(message),
                               windows_path(signature), check=False)[0], 0)
 
+    def test_a_new_key_goes_through_no_link_that_points_nowhere(self):
+        link = self.folder / "link.pem"
+        target = self.folder / "target.pem"
+        link.symlink_to(target)
+        status, _, err = peer("keygen", windows_path(link), check=False)
+        self.assertEqual(status, 2)
+        self.assertIn("never replaced", err)
+        self.assertFalse(target.exists())
+        link.unlink()
+
     def test_an_openssl_key_written_anew_is_the_same_text(self):
         _, pem, _ = peer("topem", windows_path(self.openssl_pem))
         self.assertEqual(pem.encode(), self.openssl_pem.read_bytes())
@@ -156,6 +169,13 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
                 else:
                     self.assertIn("own curve parameters are not the curve P-256", err)
 
+    def test_a_key_file_that_others_may_read_is_refused(self):
+        self.openssl_pem.chmod(0o644)
+        status, _, err = peer("public", windows_path(self.openssl_pem), check=False)
+        self.assertEqual(status, 2)
+        self.assertIn("may be read by Everyone (S-1-1-0)", err)
+        self.assertIn("icacls", err)
+
     def test_sha256_is_that_of_openssl(self):
         for number, message in enumerate(MESSAGES):
             with self.subTest(message=number):
@@ -169,6 +189,7 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
                                              serialization.PrivateFormat.PKCS8,
                                              serialization.NoEncryption())
         own_point = point_of(self.openssl_key)
+        secret = self.openssl_key.private_numbers().private_value.to_bytes(32, "big")
         mismatched = pkcs8.replace(own_point, other_point)
         self.assertNotEqual(mismatched, pkcs8)
         cases = [
@@ -182,10 +203,12 @@ class SignaturesAgreeWithOpenSsl(unittest.TestCase):
                                   "pass:secret"), "BEGIN PRIVATE KEY"),
             ("mismatched", pem_of(mismatched), "do not belong together"),
             ("cut short", pem_of(pkcs8[:-20]), "no PKCS #8 private key"),
+            ("a field longer than its key", pem_of(pkcs8_of(
+                secret, own_point, bytes.fromhex("06082a8648ce3d030107"), public_length=0x50)),
+             "no PKCS #8 private key"),
             ("no Base64", b"-----BEGIN PRIVATE KEY-----\n****\n-----END PRIVATE KEY-----\n",
              "no Base64"),
         ]
-        secret = self.openssl_key.private_numbers().private_value.to_bytes(32, "big")
         for name, pem, reason in cases:
             with self.subTest(key=name):
                 path = self.write("refused.pem", pem)
@@ -238,10 +261,14 @@ def der(tag, contents):
     return bytes([tag]) + length + contents
 
 
-def pkcs8_of(scalar, point, curve_inside):
-    """A P-256 key's PKCS #8 with ECPrivateKey's optional [0], the curve."""
+def pkcs8_of(scalar, point, curve_inside, public_length=None):
+    """A P-256 key's PKCS #8 with ECPrivateKey's optional [0], the curve;
+    `public_length` makes its [1] claim more bytes than it holds."""
+    public = der(0xA1, der(0x03, b"\x00" + point))
+    if public_length is not None:
+        public = public[:1] + bytes([public_length]) + public[2:]
     ec_private_key = der(0x30, der(0x02, b"\x01") + der(0x04, scalar) + der(0xA0, curve_inside) +
-                         der(0xA1, der(0x03, b"\x00" + point)))
+                         public)
     algorithm = der(0x30, bytes.fromhex("06072a8648ce3d0201") + bytes.fromhex("06082a8648ce3d030107"))
     return der(0x30, der(0x02, b"\x00") + algorithm + der(0x04, ec_private_key))
 

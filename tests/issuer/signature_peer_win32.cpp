@@ -1,6 +1,7 @@
 // The Windows build's signature calls, driven from outside so that OpenSSL
 // on the host can check them and they can check OpenSSL
-// (signature_peer_test.py). Files carry the bytes; Windows paths.
+// (signature_peer_test.py). Files carry the bytes; Windows paths. A PEM
+// is read as a key file (ReadKeyFile), with its checks.
 //
 //   keygen PEM_OUT            a new key into PEM_OUT, its public text out
 //   public PEM                the public text of PEM's key
@@ -43,12 +44,10 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
+// As the vendor's tool takes its key: through the key file's checks.
 std::optional<mc::SigningKey> KeyOf(const char* path, std::string& error) {
-  const std::optional<std::string> pem = ReadAll(path);
-  if (!pem) {
-    error = std::string("cannot read ") + path;
-    return std::nullopt;
-  }
+  const std::optional<std::string> pem = mc::ReadKeyFile(path, error);
+  if (!pem) return std::nullopt;
   return mc::SigningKey::FromPem(*pem, error);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "branding.h"
+#include "issuer/code_record.h"
 #include "issuer/code_stream.h"
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
@@ -23,6 +24,8 @@ namespace mc {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kProgram = "machinecode-decode";
 
 constexpr std::string_view kHelp =
     "Usage: machinecode-decode [--json] [CODE... | -]\n"
@@ -77,60 +80,6 @@ int Worse(int a, int b) {
     if (a == code || b == code) return code;
   }
   return std::max(a, b);
-}
-
-// A code read back: where its identifier may end, and what shows wrong.
-struct CodeRecord {
-  std::string code;                     // as received
-  std::string error;                    // why it is malformed, or empty
-  std::string text;                     // the decoded text
-  std::vector<std::size_t> separators;  // each "#*" offered as the identifier's end
-  std::string damage;                   // why no copy of the tool made the name, or empty
-  bool textAmbiguous = false;
-
-  std::string_view Identifier(std::size_t i) const { return IdentifierBefore(text, separators[i]); }
-  std::string_view Name(std::size_t i) const { return NameAfter(text, separators[i]); }
-  int ExitCode() const {
-    if (!error.empty()) return kDecoderMalformed;
-    if (!damage.empty()) return kDecoderDamaged;
-    if (separators.size() > 1 || textAmbiguous) return kDecoderAmbiguous;
-    return kDecoderSuccess;
-  }
-};
-
-CodeRecord ReadCode(const FoundCode& found) {
-  CodeRecord record{found.code, "", "", {}, "", found.ambiguous};
-  if (found.tooLong) {
-    record.error = "more than " + std::to_string(kLongestCode) +
-                   " characters without white space, longer than any machine code (only the "
-                   "start is shown)";
-    return record;
-  }
-  try {
-    record.text = DecodeAndUnscramble(found.code, MachineCodeKey);
-  } catch (const MachineCodeFormatError& e) {
-    record.error = e.what();
-    return record;
-  }
-  const std::vector<std::size_t> splits = SeparatorPlaces(record.text, kLongestIdentifier);
-  if (splits.empty()) {
-    record.error = kNoSeparator;
-    return record;
-  }
-  const std::string_view text = record.text;
-  auto fits = [&](std::size_t at) { return !ReadIdentifier(IdentifierBefore(text, at)).empty(); };
-  auto healthy = [&](std::size_t at) { return NameDamage(NameAfter(text, at)).empty(); };
-  // Each split whose identifier fits a form and whose name the tool could
-  // have made; failing that, the first with such a name, then the first.
-  for (const std::size_t at : splits) {
-    if (fits(at) && healthy(at)) record.separators.push_back(at);
-  }
-  if (record.separators.empty()) {
-    const auto named = std::find_if(splits.begin(), splits.end(), healthy);
-    record.separators = {named != splits.end() ? *named : splits.front()};
-    record.damage = NameDamage(NameAfter(text, record.separators.front()));
-  }
-  return record;
 }
 
 // A text as received (any bytes) into JSON: shown as UTF-8, with its exact
@@ -211,30 +160,6 @@ Json RecordJson(const CodeRecord& record, bool explain) {
   return element;
 }
 
-// What a record says on standard error: why it failed, what is damaged,
-// where another reading fits too.
-void NoteRecord(const CodeRecord& record, std::ostream& err) {
-  // The code as received may hold anything: its control characters are
-  // shown, not sent to the terminal.
-  const std::string prefix = "machinecode-decode: " + EscapeControlCharacters(record.code) + ": ";
-  if (!record.error.empty()) {
-    err << prefix << record.error << "\n";
-    return;
-  }
-  if (!record.damage.empty()) {
-    err << prefix << "no copy of the tool made this name (" << record.damage
-        << "): the code was cut short or changed\n";
-  }
-  if (record.separators.size() > 1) {
-    err << prefix << record.separators.size()
-        << " places of \"#*\" end an identifier of a form this tool makes; each reading is shown\n";
-  }
-  if (record.textAmbiguous) {
-    err << prefix << "the text around this code splits into whole codes in more than one way; "
-        << "this is the reading with the most codes\n";
-  }
-}
-
 void PrintRecord(const CodeRecord& record, bool explain, std::ostream& out) {
   out << "code: " << record.code << "\n";
   const std::size_t count = record.separators.size();
@@ -274,7 +199,7 @@ class Output {
       if (printed_++) out_ << "\n";
       PrintRecord(record, explain_, out_);
     }
-    NoteRecord(record, err_);
+    NoteRecord(record, kProgram, err_);
     Check();
   }
 
@@ -325,33 +250,6 @@ class Output {
   std::vector<CodeRecord> kept_;
 };
 
-// Reads `in` to its end into `codes`, handing on what has arrived as it
-// arrives. Returns why the input could not be read, or empty.
-std::string ReadCodes(std::istream& in, CodeStream& codes, const Output& output) {
-  std::streambuf& input = *in.rdbuf();
-  char chunk[65536];
-  while (!output.Stopped()) {
-    std::streamsize got = 0;
-    try {
-      const std::streamsize waiting = input.in_avail();
-      if (waiting > 0) {
-        got = input.sgetn(chunk, std::min<std::streamsize>(waiting, sizeof chunk));
-      } else {
-        const auto c = input.sbumpc();
-        if (c == std::streambuf::traits_type::eof()) break;
-        chunk[0] = std::streambuf::traits_type::to_char_type(c);
-        got = 1;
-      }
-    } catch (const std::runtime_error& e) {
-      codes.End();
-      return e.what();
-    }
-    codes.Add(std::string_view(chunk, static_cast<std::size_t>(got)));
-  }
-  codes.End();
-  return "";
-}
-
 int Finish(int exitCode, std::ostream& out, std::ostream& err) {
   out.flush();
   if (!out) {
@@ -376,7 +274,7 @@ int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostr
   }
   int exitCode = kDecoderSuccess;
   for (const CodeRecord& record : records) {
-    NoteRecord(record, err);
+    NoteRecord(record, kProgram, err);
     exitCode = Worse(exitCode, record.ExitCode());
   }
   for (const CodeRecord& record : records) {
@@ -483,7 +381,8 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       if (inputRead) continue;
       inputRead = true;
       CodeStream codes(add);
-      const std::string error = ReadCodes(in, codes, output);
+      const std::string error =
+          ReadCodes(in, codes, [&](std::uint64_t) { return output.Stopped(); });
       if (!error.empty()) {
         err << "machinecode-decode: " << error << "\n";
         output.End();

@@ -49,9 +49,9 @@ struct RegistrationContent {
   std::string identifier;  // as the machine code holds it
   bool secondary = false;  // the identifier is the secondary one
   std::array<std::uint8_t, kNameHashBytes> nameHash{};
-  std::uint16_t issuedDay = 0;                // days since 1970-01-01, UTC
-  std::optional<std::uint16_t> expiresDay;    // the last day it is valid
-  std::string features;                       // the vendor's own text, may be empty
+  std::uint16_t issuedDay = 0;              // days since 1970-01-01, UTC
+  std::optional<std::uint16_t> expiresDay;  // the last day it is valid
+  std::string features;                     // the vendor's own text, may be empty
   bool operator==(const RegistrationContent&) const = default;
 };
 

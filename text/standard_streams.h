@@ -49,6 +49,10 @@ class StandardStreams {
   std::istream& in();
   std::ostream& out();
   std::ostream& err();
+  // Whether standard output was closed when the program started: what is
+  // written to it goes nowhere (it is held on the null device), and only
+  // Finish says so.
+  bool OutputClosedAtStart() const { return closedAtStart_[1]; }
 
   // Flushes and closes standard output and standard error, and gives the
   // run's exit code: `exitCode`, or the code of a stream failure after its

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/QRCodeWindow.h"
+#include "app/cli/qr_picture_files.h"
 
 namespace mc {
 
@@ -58,22 +59,5 @@ struct QrCodeShown {
 // Draws `code`'s QR code on `err` and writes its picture files, as
 // `request` asks.
 QrCodeShown ShowQrCode(std::string_view code, const QrCodeRequest& request, std::ostream& err);
-
-// An SVG whose user unit is one module.
-std::string SvgPicture(const TModuleImage& image);
-
-// A black-and-white PNG, `pixelsPerModule` pixels a module, written by the
-// rules of output_file.h. Empty on success, else what went wrong.
-std::string WritePngPicture(const TModuleImage& image, const std::string& path,
-                            int pixelsPerModule);
-
-// The SVG picture as a file, by the same rules. Empty on success, else what
-// went wrong.
-std::string WriteSvgPicture(const TModuleImage& image, const std::string& path);
-
-// The platform's part: a square 8-bit grey PNG, `side` bytes a row (libpng,
-// WIC), made in memory, so that one writer of bytes puts every picture in
-// place. Empty on success, else what went wrong.
-std::string EncodeGreyPng(int side, const std::vector<std::uint8_t>& pixels, std::string& png);
 
 }  // namespace mc

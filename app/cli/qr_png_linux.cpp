@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/qr_pictures.h"
+#include "app/cli/qr_picture_files.h"
 
 namespace mc {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/qr_pictures.h"
+#include "app/cli/qr_picture_files.h"
 
 namespace mc {
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The exit codes that machinecode --help prints from its one table of them
 # are the ones that its manual page and docs/reliability.md list, and the
-# decoder's --help and manual page list the same codes, with none missing
-# and none extra, so that a new ending cannot be added without being
-# documented. The manual pages are the ones the packages install.
-# Usage: exit_codes_documented.sh MACHINECODE MACHINECODE_DECODE SOURCE_DIR PAGES_DIR
+# vendor's programs' --help and manual pages list the same codes, each
+# program's own, with none missing and none extra, so that a new ending
+# cannot be added without being documented. The manual pages are the ones
+# the packages install.
+# Usage: exit_codes_documented.sh MACHINECODE MACHINECODE_DECODE MACHINECODE_ISSUE SOURCE_DIR PAGES_DIR
 set -uo pipefail
 machinecode=$1
 decoder=$2
-source_dir=$3
-pages_dir=$4
+issuer=$3
+source_dir=$4
+pages_dir=$5
 failures=0
 
 # The numbers under a manual page's EXIT STATUS, in order.
@@ -35,14 +37,20 @@ for source in man reliability; do
   fi
 done
 
-decoder_help=$("$decoder" --help | sed -n '/^Exit code/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
-  tr '\n' ' ')
-decoder_man=$(man_codes "$pages_dir/machinecode-decode.1")
-[[ -n "$decoder_help" ]] || { echo "FAIL: the decoder's --help lists no exit codes"; exit 1; }
-if [[ "$decoder_man" != "$decoder_help" ]]; then
-  echo "FAIL: machinecode-decode(1) lists exit codes '$decoder_man', its --help '$decoder_help'"
-  failures=$((failures + 1))
-fi
+# The vendor's programs: "Exit code / 退出码:" heads the table of their --help.
+vendor_codes=""
+for program in "$decoder" "$issuer"; do
+  name=$(basename "$program")
+  help_codes=$("$program" --help | sed -n '/^Exit code/,$p' | grep -oE '^  [0-9]+ ' | tr -d ' ' |
+    tr '\n' ' ')
+  page_codes=$(man_codes "$pages_dir/$name.1")
+  [[ -n "$help_codes" ]] || { echo "FAIL: $name --help lists no exit codes"; exit 1; }
+  if [[ "$page_codes" != "$help_codes" ]]; then
+    echo "FAIL: $name(1) lists exit codes '$page_codes', its --help '$help_codes'"
+    failures=$((failures + 1))
+  fi
+  vendor_codes+="; $name's $help_codes"
+done
 [[ $failures -eq 0 ]] &&
-  echo "exit codes $from_help, and the decoder's $decoder_help, documented everywhere"
+  echo "exit codes $from_help$vendor_codes documented everywhere"
 exit $((failures > 0))

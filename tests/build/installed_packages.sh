@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The amd64 .deb packages installed on this machine as a user would install
 # them, the installed programs run, and the packages removed again: the
-# command line makes a code, the decoder reads it back, a C program built
-# against the installed library makes it too, the window program starts
-# (offscreen), the manual pages, menu entry and icon are in place, and
-# nothing of them stays after the removal.
+# command line makes a code, the decoder reads it back, the signing tool
+# signs it, a C program built against the installed library makes it too,
+# the window program starts (offscreen), the manual pages, menu entry and
+# icon are in place, and nothing of them stays after the removal.
 set -euo pipefail
 packages=$1   # the folder scripts/package fills
 c_test=$2     # a C99 program of libmachinecode's interface
 name="张三科技"
 installed=(/usr/bin/machinecode /usr/bin/machinecode-gui /usr/bin/machinecode-decode
+           /usr/bin/machinecode-issue
            /usr/share/man/man1/machinecode.1.gz /usr/share/man/man1/machinecode-gui.1.gz
-           /usr/share/man/man1/machinecode-decode.1.gz
+           /usr/share/man/man1/machinecode-decode.1.gz /usr/share/man/man1/machinecode-issue.1.gz
            /usr/share/applications/machinecode-gui.desktop
            /usr/share/icons/hicolor/scalable/apps/machinecode-gui.svg
            /usr/share/icons/hicolor/48x48/apps/machinecode-gui.png
@@ -31,16 +32,23 @@ code=$(cd / && machinecode --yes --name "$name" </dev/null) || fail "the install
 decoded=$(machinecode-decode "$code") || fail "the installed decoder refused '$code'"
 [[ "$decoded" == *"name: $name" ]] || fail "'$code' decodes to '$decoded'"
 echo "installed machinecode: $code, read back as $name"
+keys=$(mktemp -d)
+machinecode-issue keygen --out "$keys/vendor.key" >/dev/null 2>&1 || fail "the installed machinecode-issue made no key"
+registration=$(machinecode-issue sign --key "$keys/vendor.key" "$code") ||
+  fail "the installed machinecode-issue did not sign '$code'"
+rm -rf "$keys"
+[[ "$registration" == REG-* ]] || fail "the installed machinecode-issue printed '$registration'"
+echo "installed machinecode-issue: signed it"
 
 # The installed manual pages, as man finds them by name: each renders
 # without a warning, and the two made from --help carry the installed
 # program's version.
-for page in machinecode machinecode-decode machinecode-gui; do
+for page in machinecode machinecode-decode machinecode-issue machinecode-gui; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null) ||
     fail "man $page found no page"
   [[ -z "$warnings" ]] || fail "man $page warns: $warnings"
 done
-for program in machinecode machinecode-decode; do
+for program in machinecode machinecode-decode machinecode-issue; do
   version=$("$program" --version)
   LC_ALL=C.UTF-8 MANWIDTH=80 man "$program" 2>/dev/null | grep -qF "$version" ||
     fail "man $program does not name '$version'"

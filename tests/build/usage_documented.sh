@@ -2,12 +2,13 @@
 # The README shows each command-line program's usage as its --help prints
 # it (the English part that the manual pages are made from), line for line,
 # and every manual page the packages install renders without a warning.
-# Usage: usage_documented.sh MACHINECODE MACHINECODE_DECODE SOURCE_DIR PAGES_DIR
+# Usage: usage_documented.sh MACHINECODE MACHINECODE_DECODE MACHINECODE_ISSUE SOURCE_DIR PAGES_DIR
 set -uo pipefail
 machinecode=$1
 decoder=$2
-source_dir=$3
-pages_dir=$4
+issuer=$3
+source_dir=$4
+pages_dir=$5
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +20,7 @@ readme_block() {
        copy { print }' "$source_dir/README.md"
 }
 
-for program in "$machinecode" "$decoder"; do
+for program in "$machinecode" "$decoder" "$issuer"; do
   name=$(basename "$program")
   readme_block "$name" >"$work/readme"
   bash "$source_dir/packaging/man/usage_in_english.sh" "$program" --help >"$work/help"
@@ -43,8 +44,8 @@ for page in "$pages_dir"/*.1; do
     failures=$((failures + 1))
   fi
 done
-[[ $pages -eq 3 ]] || { echo "FAIL: $pages manual pages in $pages_dir, not 3"; failures=$((failures + 1)); }
+[[ $pages -eq 4 ]] || { echo "FAIL: $pages manual pages in $pages_dir, not 4"; failures=$((failures + 1)); }
 
 [[ $failures -eq 0 ]] &&
-  echo "the README shows both programs' --help, and the $pages manual pages render cleanly"
+  echo "the README shows each program's --help, and the $pages manual pages render cleanly"
 exit $((failures > 0))

@@ -12,6 +12,8 @@
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
 #include "issuer/picture_codes.h"
+#include "issuer/registration_code.h"
+#include "issuer/registration_days.h"
 #include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
@@ -28,6 +30,7 @@ constexpr std::string_view kHelp =
     "  or:  machinecode-decode --explain [--json] [CODE... | -]\n"
     "  or:  machinecode-decode --diff [--json] CODE_A CODE_B\n"
     "  or:  machinecode-decode --image [--explain] [--json] PICTURE... (- for standard input)\n"
+    "  or:  machinecode-decode --registration [--json] REGISTRATION_CODE... (- for standard input)\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"
@@ -51,6 +54,12 @@ constexpr std::string_view kHelp =
     "             100 MiB of memory, 100 scans)\n"
     "  --diff     say what differs between two codes: the name, the form, the\n"
     "             piece (\"the network adapter changed\")\n"
+    "  --registration\n"
+    "             every argument is a registration code that machinecode-issue\n"
+    "             signed: show what it carries (the identifier it was issued for,\n"
+    "             primary or secondary, the name's hash, the dates, the features);\n"
+    "             its signature is checked where the vendor's program runs, with\n"
+    "             the name (machinecode --check-registration)\n"
     "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects,\n"
     "             each text with its exact bytes in \"..._hex\"; a malformed code\n"
     "             gives {\"code\", \"error\"}, a damaged name \"damage\", several\n"
@@ -419,11 +428,77 @@ int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostr
   return Finish(exitCode, out, err);
 }
 
+// The most of standard input that one registration code is read from.
+constexpr std::size_t kRegistrationInputLimit = 64 * 1024;
+
+std::string HexOf(const auto& bytes) {
+  return HexOfBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// --registration: what each registration code carries.
+int PrintRegistrations(const std::vector<std::string>& operands, bool json, std::istream& in,
+                       std::ostream& out, std::ostream& err) {
+  int exitCode = kDecoderSuccess;
+  Json all = Json::array();
+  for (const std::string& operand : operands) {
+    std::string text = operand;
+    if (operand == "-") {
+      text.clear();
+      char chunk[4096];
+      while (text.size() <= kRegistrationInputLimit &&
+             (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+      }
+    }
+    const RegistrationReading reading =
+        text.size() > kRegistrationInputLimit
+            ? RegistrationReading{std::nullopt, "more than " +
+                                                    std::to_string(kRegistrationInputLimit) +
+                                                    " bytes, more than any registration code"}
+            : ReadRegistrationText(text);
+    const std::string shown = EscapeControlCharacters(operand == "-" ? std::string("-") : text);
+    if (!reading.code) {
+      exitCode = kDecoderMalformed;
+      if (json) {
+        all.push_back(Json{{"registration", shown}, {"error", reading.error}});
+      } else {
+        err << "machinecode-decode: " << shown << ": " << reading.error << "\n";
+      }
+      continue;
+    }
+    const RegistrationContent& content = reading.code->content;
+    const std::string expires = content.expiresDay ? DayText(*content.expiresDay) : "";
+    if (json) {
+      Json item{{"registration", RegistrationText(*reading.code)}};
+      AddAnsi(item, "identifier", content.identifier);
+      item["secondary"] = content.secondary;
+      item["name_hash_hex"] = HexOf(content.nameHash);
+      item["issued"] = DayText(content.issuedDay);
+      item["expires"] = content.expiresDay ? Json(expires) : Json(nullptr);
+      item["features"] = content.features;
+      item["signature_hex"] = HexOf(reading.code->signature);
+      all.push_back(std::move(item));
+      continue;
+    }
+    out << "registration: " << RegistrationText(*reading.code) << "\n"
+        << "identifier: " << QuotedShowableUtf8(content.identifier)
+        << (content.secondary ? " (the secondary, 特殊处理)" : " (the primary)") << "\n"
+        << "name hash: " << HexOf(content.nameHash) << "\n"
+        << "issued: " << DayText(content.issuedDay) << "\n"
+        << "expires: " << (expires.empty() ? "never" : expires + " (valid through that day, UTC)")
+        << "\n"
+        << "features: " << QuotedShowableUtf8(content.features) << "\n";
+  }
+  if (json) out << all.dump() << "\n";
+  return Finish(exitCode, out, err);
+}
+
 }  // namespace
 
 int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  bool json = false, explain = false, diff = false, images = false, optionsEnded = false;
+  bool json = false, explain = false, diff = false, images = false, registrations = false,
+       optionsEnded = false;
   // Options apply wherever they stand; what they do to the other
   // arguments is decided once all are read.
   std::vector<std::string> operands;
@@ -440,6 +515,8 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       diff = true;
     } else if (arg == "--image") {
       images = true;
+    } else if (arg == "--registration") {
+      registrations = true;
     } else if (arg == "-h" || arg == "--help") {
       out << kHelp;
       return Finish(kDecoderSuccess, out, err);
@@ -454,6 +531,14 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
   if (diff && explain) {
     err << "machinecode-decode: --diff and --explain exclude each other\n";
     return kDecoderUsage;
+  }
+  if (registrations) {
+    if (diff || explain || images) {
+      err << "machinecode-decode: --registration takes no --diff, --explain or --image\n";
+      return kDecoderUsage;
+    }
+    if (operands.empty()) operands.push_back("-");
+    return PrintRegistrations(operands, json, in, out, err);
   }
   if (images && operands.empty()) {
     err << "machinecode-decode: --image reads the pictures named, one or more (- for standard "

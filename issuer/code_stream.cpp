@@ -7,6 +7,7 @@
 #include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "machinecode/encrypt.h"
+#include "text/white_space.h"
 
 namespace mc {
 

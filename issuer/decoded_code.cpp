@@ -9,31 +9,6 @@
 
 namespace mc {
 
-std::size_t WideSpaceAt(std::string_view text) {
-  static constexpr std::string_view kWideSpaces[] = {
-      "\xC2\xA0",      // U+00A0 NO-BREAK SPACE
-      "\xE3\x80\x80",  // U+3000 IDEOGRAPHIC SPACE
-      "\xEF\xBB\xBF",  // U+FEFF ZERO WIDTH NO-BREAK SPACE, the byte order mark
-  };
-  for (const std::string_view space : kWideSpaces) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string WithoutWhiteSpace(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t space = WideSpaceAt(text.substr(i)); space > 0) {
-      i += space - 1;
-    } else if (std::string_view(" \t\r\n\v\f").find(text[i]) == std::string_view::npos) {
-      kept += text[i];
-    }
-  }
-  return kept;
-}
-
 DecodedMachineCode DecodeMachineCode(std::string_view code, std::uint16_t key) {
   const std::string text = DecodeAndUnscramble(code, key);
   const std::size_t separator = FirstSeparatorPlace(text);

@@ -24,19 +24,6 @@ inline constexpr std::size_t kLongestIdentifier = 256;
 // longer text is refused before it is held in memory.
 inline constexpr std::size_t kLongestCode = 2 * kMaximumNameBytes;
 
-// The length of the UTF-8 character at the start of `text` that mail and
-// chat programs and editors put around or into a code, and that no code
-// holds: the no-break space (U+00A0), the ideographic space (U+3000) and
-// the byte order mark (U+FEFF) that Notepad writes at the start of a file;
-// 0 where `text` starts with none of them.
-std::size_t WideSpaceAt(std::string_view text);
-
-// `text` without its white space, wherever it is: a code as it arrives by
-// e-mail or chat, with spaces or a line break around it, or a line break
-// where a long code was wrapped. ASCII white space (space, tab, CR, LF,
-// VT, FF) and the characters of WideSpaceAt go.
-std::string WithoutWhiteSpace(std::string_view text);
-
 // Why a decoded text is no machine code's: it holds no separator.
 inline constexpr std::string_view kNoSeparator =
     "the decoded text holds no \"#*\" separator (wrong key?)";

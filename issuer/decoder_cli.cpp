@@ -17,6 +17,7 @@
 #include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
+#include "text/white_space.h"
 #include "version.h"
 
 namespace mc {

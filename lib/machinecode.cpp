@@ -22,6 +22,7 @@
 #include "machineid/system.h"
 #include "text/hex.h"
 #include "text/showable.h"
+#include "text/white_space.h"
 #include "version.h"
 
 namespace {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mc {
 
@@ -11,5 +13,11 @@ enum class HexCase { kUpper, kLower };
 // `value` in at least `digits` digits, zero-padded on the left: (0xA, 2)
 // gives "0A".
 std::string HexDigits(std::uint64_t value, int digits, HexCase letters = HexCase::kUpper);
+
+// Two digits a byte, the first byte first: "\x0A\xFF" gives "0AFF".
+std::string HexOfBytes(std::string_view bytes, HexCase letters = HexCase::kUpper);
+
+// The bytes of `digits` (either case, two a byte, nothing else), or nullopt.
+std::optional<std::string> BytesOfHex(std::string_view digits);
 
 }  // namespace mc

@@ -149,7 +149,7 @@ RegistrationReading ReadFields(std::string_view bytes) {
   if (!reader.Take(kSignatureBytes, "signature", taken, error)) return Refused(error);
   std::copy(taken.begin(), taken.end(), code.signature.begin());
   if (reader.Left() != 0) {
-    return Refused("the code holds " + std::to_string(reader.Left()) + " bytes more than its fields take");
+    return Refused("the code holds more bytes than its fields take (" + std::to_string(reader.Left()) + " more)");
   }
   return {std::move(code), ""};
 }
@@ -234,7 +234,7 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
       ++i;
       continue;
     }
-    if (!FromCrockfordBase32(std::string_view(&c, 1))) {
+    if (!IsCrockfordSymbol(c)) {
       return Refused("the character " + CharacterShown(text.substr(i)) + " at " + std::to_string(place) +
                      " is none of the registration code's");
     }
@@ -246,14 +246,14 @@ RegistrationReading ReadRegistrationText(std::string_view text) {
     kept += c;
     i += Utf8Length(text.substr(i));
   }
-  if (place == 0) return Refused("the text is empty: no registration code");
+  if (prefixMatched == 0) return Refused("the text is empty: no registration code");
   if (prefixMatched < prefixLetters.size()) {
     return Refused("this is no registration code: it does not start with " + std::string(kRegistrationPrefix) +
                    " (a machine code?)");
   }
   const std::optional<std::string> bytes = FromCrockfordBase32(kept);
   if (!bytes) {
-    return Refused("the last symbol does not end the code's bytes: a character too many, or one changed at the end");
+    return Refused("the symbols do not end on a whole byte: a character lost, one too many, or one changed at the end");
   }
   if (bytes->size() < kShortestBytes) {
     return Refused("the code is too short: " + std::to_string(kept.size()) + " symbols, where the shortest has " +

@@ -47,15 +47,19 @@ std::string ToCrockfordBase32(std::string_view bytes) {
   return symbols;
 }
 
+bool IsCrockfordSymbol(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < kValues.size() && kValues[code] != kNoSymbol;
+}
+
 std::optional<std::string> FromCrockfordBase32(std::string_view symbols) {
   std::string bytes;
   bytes.reserve(symbols.size() * 5 / 8);
   std::uint32_t bits = 0;
   int held = 0;
   for (const char symbol : symbols) {
-    const auto code = static_cast<unsigned char>(symbol);
-    if (code >= kValues.size() || kValues[code] == kNoSymbol) return std::nullopt;
-    bits = (bits << 5) | static_cast<std::uint32_t>(kValues[code]);
+    if (!IsCrockfordSymbol(symbol)) return std::nullopt;
+    bits = (bits << 5) | static_cast<std::uint32_t>(kValues[static_cast<unsigned char>(symbol)]);
     held += 5;
     if (held >= 8) {
       held -= 8;

@@ -13,6 +13,10 @@ namespace mc {
 // last symbol are zero.
 std::string ToCrockfordBase32(std::string_view bytes);
 
+// Whether `c` reads as a symbol: one of the alphabet in either case, or
+// O, I or L.
+bool IsCrockfordSymbol(char c);
+
 // The bytes of `symbols`, or nullopt where one is no symbol of the
 // alphabet, or where the bits past the last whole byte are not zero (a
 // symbol too many, or one changed at the end). Nothing is skipped: the

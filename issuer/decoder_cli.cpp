@@ -13,11 +13,13 @@
 #include "issuer/decoded_code.h"
 #include "issuer/identifier_forms.h"
 #include "issuer/picture_codes.h"
+#include "issuer/registration_fields.h"
 #include "machinecode/code_text.h"
 #include "machinecode/decrypt.h"
 #include "text/showable.h"
 #include "text/white_space.h"
 #include "version.h"
+#include "text/hex.h"
 
 namespace mc {
 
@@ -32,6 +34,8 @@ constexpr std::string_view kHelp =
     "  or:  machinecode-decode --explain [--json] [CODE... | -]\n"
     "  or:  machinecode-decode --diff [--json] CODE_A CODE_B\n"
     "  or:  machinecode-decode --image [--explain] [--json] PICTURE... (- for standard input)\n"
+    "  or:  machinecode-decode --registration [--json] REGISTRATION_CODE... (- for standard "
+    "input)\n"
     "用法：machinecode-decode [--json] [机器码... | -]\n"
     "\n"
     "Prints, for each machine code, the machine identifier and the registered\n"
@@ -55,6 +59,12 @@ constexpr std::string_view kHelp =
     "             100 MiB of memory, 100 scans)\n"
     "  --diff     say what differs between two codes: the name, the form, the\n"
     "             piece (\"the network adapter changed\")\n"
+    "  --registration\n"
+    "             every argument is a registration code that machinecode-issue\n"
+    "             signed: show what it carries (the identifier it was issued for,\n"
+    "             primary or secondary, the name's hash, the dates, the features);\n"
+    "             its signature is checked where the vendor's program runs, with\n"
+    "             the name (machinecode --check-registration)\n"
     "  --json     one JSON array of {\"code\", \"identifier\", \"name\"} objects,\n"
     "             each text with its exact bytes in \"..._hex\"; a malformed code\n"
     "             gives {\"code\", \"error\"}, a damaged name \"damage\", several\n"
@@ -318,11 +328,73 @@ int PrintDifference(const std::vector<CodeRecord>& records, bool json, std::ostr
   return Finish(exitCode, out, err);
 }
 
+// The most of standard input that one registration code is read from.
+constexpr std::size_t kRegistrationInputLimit = 64 * 1024;
+
+// --registration: what each registration code carries.
+int PrintRegistrations(const std::vector<std::string>& operands, bool json, std::istream& in,
+                       std::ostream& out, std::ostream& err) {
+  int exitCode = kDecoderSuccess;
+  Json all = Json::array();
+  for (const std::string& operand : operands) {
+    std::string text = operand;
+    if (operand == "-") {
+      text.clear();
+      char chunk[4096];
+      while (text.size() <= kRegistrationInputLimit &&
+             (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+      }
+    }
+    RegistrationFields fields;
+    if (text.size() > kRegistrationInputLimit) {
+      fields.error = "more than " + std::to_string(kRegistrationInputLimit) +
+                     " bytes, more than any registration code";
+    } else {
+      fields = ReadRegistrationFields(text);
+    }
+    const std::string shown = EscapeControlCharacters(operand == "-" ? std::string("-") : text);
+    if (!fields.error.empty()) {
+      exitCode = kDecoderMalformed;
+      if (json) {
+        all.push_back(Json{{"registration", shown}, {"error", fields.error}});
+      } else {
+        err << "machinecode-decode: " << shown << ": " << fields.error << "\n";
+      }
+      continue;
+    }
+    if (json) {
+      Json item{{"registration", fields.registration}};
+      AddAnsi(item, "identifier", fields.identifier);
+      item["secondary"] = fields.secondary;
+      item["name_hash_hex"] = fields.nameHashHex;
+      item["issued"] = fields.issued;
+      item["expires"] = fields.expires.empty() ? Json(nullptr) : Json(fields.expires);
+      item["features"] = fields.features;
+      item["signature_hex"] = fields.signatureHex;
+      all.push_back(std::move(item));
+      continue;
+    }
+    out << "registration: " << fields.registration << "\n"
+        << "identifier: " << QuotedShowableUtf8(fields.identifier)
+        << (fields.secondary ? " (the secondary, 特殊处理)" : " (the primary)") << "\n"
+        << "name hash: " << fields.nameHashHex << "\n"
+        << "issued: " << fields.issued << "\n"
+        << "expires: "
+        << (fields.expires.empty() ? "never" : fields.expires + " (valid through that day, UTC)")
+        << "\n"
+        << "features: " << QuotedShowableUtf8(fields.features) << "\n";
+  }
+  if (json) out << all.dump() << "\n";
+  return Finish(exitCode, out, err);
+}
+
 }  // namespace
 
 int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  bool json = false, explain = false, diff = false, images = false, optionsEnded = false;
+  bool json = false, explain = false, diff = false, images = false, registrations = false,
+       optionsEnded = false;
   // Options apply wherever they stand; what they do to the other
   // arguments is decided once all are read.
   std::vector<std::string> operands;
@@ -339,6 +411,8 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
       diff = true;
     } else if (arg == "--image") {
       images = true;
+    } else if (arg == "--registration") {
+      registrations = true;
     } else if (arg == "-h" || arg == "--help") {
       out << kHelp;
       return Finish(kDecoderSuccess, out, err);
@@ -353,6 +427,14 @@ int RunMachineCodeDecode(const std::vector<std::string>& args, std::istream& in,
   if (diff && explain) {
     err << "machinecode-decode: --diff and --explain exclude each other\n";
     return kDecoderUsage;
+  }
+  if (registrations) {
+    if (diff || explain || images) {
+      err << "machinecode-decode: --registration takes no --diff, --explain or --image\n";
+      return kDecoderUsage;
+    }
+    if (operands.empty()) operands.push_back("-");
+    return PrintRegistrations(operands, json, in, out, err);
   }
   if (images && operands.empty()) {
     err << "machinecode-decode: --image reads the pictures named, one or more (- for standard "

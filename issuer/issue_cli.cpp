@@ -1,9 +1,9 @@
 #include "issuer/issue_cli.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -19,8 +19,10 @@
 #include "issuer/key_file.h"
 #include "issuer/picture_codes.h"
 #include "issuer/registration_code.h"
+#include "issuer/registration_days.h"
 #include "issuer/signature.h"
 #include "text/codepage.h"
+#include "text/hex.h"
 #include "text/showable.h"
 #include "text/white_space.h"
 #include "version.h"
@@ -129,9 +131,6 @@ std::string Help() {
 // folded at every character with CR LF, and as much white space around it.
 constexpr std::uint64_t kLongestInput = 4 * std::uint64_t{kLongestCode};
 
-// The first day that the registration code's 16-bit dates cannot hold.
-constexpr long kFirstDayPastDates = 65536;
-
 int Fail(std::ostream& err, int exitCode, std::string_view message) {
   err << kProgram << ": " << message << "\n";
   return exitCode;
@@ -152,36 +151,6 @@ void Wipe(std::string& secret) {
   volatile char* bytes = secret.data();
   for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
   secret.clear();
-}
-
-std::optional<std::chrono::year_month_day> ParseDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
-    int value = 0;
-    const char* begin = text.data() + at;
-    for (const char* c = begin; c != begin + length; ++c) {
-      if (*c < '0' || *c > '9') return std::nullopt;
-    }
-    std::from_chars(begin, begin + length, value);
-    return value;
-  };
-  const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  if (!year || !month || !day) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(*year),
-                                         std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok()) return std::nullopt;
-  return date;
-}
-
-long DayNumber(std::chrono::sys_days day) { return day.time_since_epoch().count(); }
-
-std::string DateText(std::uint16_t dayNumber) {
-  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(dayNumber))};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
 }
 
 // The options of both commands, as given.
@@ -459,31 +428,26 @@ int RunSign(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     }
   }
 
-  const long todayNumber = DayNumber(today);
-  if (todayNumber < 0 || todayNumber >= kFirstDayPastDates) {
+  const long todayNumber = today.time_since_epoch().count();
+  if (todayNumber < 0 || todayNumber > std::numeric_limits<std::uint16_t>::max()) {
     return Fail(err, kIssueUsage, "today's date is out of the registration code's reach");
   }
   RegistrationContent content;
   content.issuedDay = static_cast<std::uint16_t>(todayNumber);
   if (o.expires) {
-    const std::optional<std::chrono::year_month_day> date = ParseDate(*o.expires);
-    if (!date) {
+    const std::optional<std::uint16_t> day = ReadDayText(*o.expires);
+    if (!day) {
       return Fail(err, kIssueUsage,
                   "--expires " + ShowableArgument(*o.expires) +
-                      ": not a date of the calendar written YYYY-MM-DD");
+                      ": not a date of the calendar written YYYY-MM-DD, from " + DayText(0) +
+                      " to " + DayText(std::numeric_limits<std::uint16_t>::max()));
     }
-    const long day = DayNumber(std::chrono::sys_days(*date));
-    if (day < todayNumber) {
+    if (*day < content.issuedDay) {
       return Fail(err, kIssueUsage,
-                  "--expires " + *o.expires + " is past: today is " + DateText(content.issuedDay) +
+                  "--expires " + *o.expires + " is past: today is " + DayText(content.issuedDay) +
                       " (UTC)");
     }
-    if (day >= kFirstDayPastDates) {
-      return Fail(err, kIssueUsage,
-                  "--expires " + *o.expires + ": the last date it takes is " +
-                      DateText(kFirstDayPastDates - 1));
-    }
-    content.expiresDay = static_cast<std::uint16_t>(day);
+    content.expiresDay = *day;
   }
   if (o.features) {
     content.features = *o.features;
@@ -540,8 +504,8 @@ int RunSign(const Options& o, std::istream& in, std::ostream& out, std::ostream&
     signed_["name_hex"] = HexOfBytes(name);
     signed_["name_hash_hex"] = HexOfBytes(std::string_view(
         reinterpret_cast<const char*>(content.nameHash.data()), content.nameHash.size()));
-    signed_["issued"] = DateText(content.issuedDay);
-    signed_["expires"] = content.expiresDay ? Json(DateText(*content.expiresDay)) : Json(nullptr);
+    signed_["issued"] = DayText(content.issuedDay);
+    signed_["expires"] = content.expiresDay ? Json(DayText(*content.expiresDay)) : Json(nullptr);
     signed_["features"] = content.features;
     signed_["registration"] = text;
     out << signed_.dump() << "\n";

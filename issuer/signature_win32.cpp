@@ -19,6 +19,7 @@
 
 #include "issuer/signature.h"
 #include "text/showable.h"
+#include "text/hex.h"
 
 namespace mc {
 namespace {

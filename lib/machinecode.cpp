@@ -13,8 +13,10 @@
 
 #include "app/machine_code.h"
 #include "app/refusals.h"
+#include "app/registration_check.h"
 #include "branding.h"
 #include "issuer/decoded_code.h"
+#include "issuer/registration_days.h"
 #include "machinecode/decrypt.h"
 #include "machineid/GDS.h"
 #include "machineid/system.h"
@@ -119,9 +121,40 @@ constexpr bool StatusesMatchTheTable() {
 static_assert(StatusesMatchTheTable(),
               "machinecode.h names every refusal's status once, with its exit code");
 
+struct VerdictName {
+  mc::RegistrationVerdict verdict;
+  mc_status status;
+};
+constexpr VerdictName kVerdictNames[] = {
+    {mc::RegistrationVerdict::kMalformed, MC_REGISTRATION_MALFORMED},
+    {mc::RegistrationVerdict::kForged, MC_REGISTRATION_FORGED},
+    {mc::RegistrationVerdict::kOtherName, MC_REGISTRATION_OTHER_NAME},
+    {mc::RegistrationVerdict::kOtherMachine, MC_REGISTRATION_OTHER_MACHINE},
+    {mc::RegistrationVerdict::kExpired, MC_REGISTRATION_EXPIRED},
+    {mc::RegistrationVerdict::kUnavailable, MC_REGISTRATION_UNAVAILABLE},
+};
+constexpr bool VerdictsMatchTheTable() {
+  for (const VerdictName& name : kVerdictNames) {
+    if (mc::ExitCodeOf(name.verdict) != name.status) return false;
+  }
+  for (const mc::EndingRow& row : mc::kEndings) {
+    if (!row.verdict) continue;
+    int named = 0;
+    for (const VerdictName& name : kVerdictNames) named += name.verdict == *row.verdict;
+    if (named != 1) return false;
+  }
+  return true;
+}
+static_assert(VerdictsMatchTheTable(),
+              "machinecode.h names every registration verdict's status once, with its exit code");
+
 // What a call that reads the machine refused, as its status and message.
 mc_status Refused(const mc::Refusal& refusal) {
   return Fail(StatusOf(refusal.kind), refusal.message);
+}
+
+mc_status StatusOf(mc::RegistrationVerdict verdict) {
+  return static_cast<mc_status>(mc::ExitCodeOf(verdict));
 }
 
 // FNV-1a, 64 bits, over the three settings: it tells builds apart and
@@ -166,6 +199,15 @@ const char* mc_status_text(mc_status status) {
       return "this process sees no disk and no network adapter of the machine";
     case MC_NAME_TOO_LONG: return "the name is longer than the tool takes";
     case MC_MALFORMED_CODE: return "not a machine code of this build";
+    case MC_REGISTRATION_MALFORMED: return "not a registration code";
+    case MC_REGISTRATION_FORGED:
+      return "the registration code's signature does not verify with the vendor's key";
+    case MC_REGISTRATION_OTHER_NAME: return "the registration code was issued for another name";
+    case MC_REGISTRATION_OTHER_MACHINE:
+      return "the registration code was issued for another machine";
+    case MC_REGISTRATION_EXPIRED: return "the registration code has expired";
+    case MC_REGISTRATION_UNAVAILABLE:
+      return "no public key to check registration codes with is built in or given";
     case MC_INTERNAL_ERROR: return "internal error";
   }
   return "unknown status";
@@ -238,6 +280,49 @@ mc_status mc_decode(const char* code, char* identifier, size_t identifier_size,
     Placed first = Place("identifier", mc::ShowableUtf8(decoded.identifier), identifier,
                          identifier_size, identifier_needed);
     Placed second = Place("name", mc::ShowableUtf8(decoded.name), name, name_size, name_needed);
+    Placed& failed = first.status != MC_OK ? first : second;
+    if (failed.status == MC_OK) return MC_OK;
+    return Fail(failed.status, std::move(failed.message));
+  });
+}
+
+mc_status mc_check_registration(const char* registration, const char* name, const char* public_key,
+                                char* expires, size_t expires_size, size_t* expires_needed,
+                                char* features, size_t features_size, size_t* features_needed) {
+  return Guarded([&] {
+    if (registration == nullptr) return Fail(MC_INVALID_ARGUMENT, "the registration code is NULL");
+    if (name == nullptr) return Fail(MC_INVALID_ARGUMENT, "the name is NULL");
+    mc::PublicKey key;
+    if (public_key == nullptr) {
+      std::variant<mc::PublicKey, std::string> builtIn = mc::BuiltInRegistrationKey();
+      if (std::string* why = std::get_if<std::string>(&builtIn)) {
+        return Fail(MC_REGISTRATION_UNAVAILABLE, std::move(*why));
+      }
+      key = std::get<mc::PublicKey>(builtIn);
+    } else {
+      std::string error;
+      std::optional<mc::PublicKey> given = mc::ReadPublicKeyText(public_key, error);
+      if (!given) return Fail(MC_INVALID_ARGUMENT, "the public key cannot be used: " + error);
+      key = *given;
+    }
+    const std::optional<std::uint16_t> today = mc::TodayUtc();
+    if (!today) return Fail(MC_INTERNAL_ERROR, "the system clock is outside 1970 to 2149");
+    mc::RegistrationCheck check;
+    {
+      const std::lock_guard<std::mutex> lock(MachineLock());
+      check = mc::CheckRegistration(registration, name, key, mc::SystemMachineIdSources(), *today);
+    }
+    if (check.failure) {
+      if (const mc::Refusal* refusal = std::get_if<mc::Refusal>(&*check.failure)) {
+        return Refused(*refusal);
+      }
+      return Fail(StatusOf(std::get<mc::RegistrationVerdict>(*check.failure)), check.message);
+    }
+    const mc::RegistrationContent& content = check.code->content;
+    Placed first =
+        Place("expiry", content.expiresDay ? mc::DayText(*content.expiresDay) : std::string(),
+              expires, expires_size, expires_needed);
+    Placed second = Place("features", content.features, features, features_size, features_needed);
     Placed& failed = first.status != MC_OK ? first : second;
     if (failed.status == MC_OK) return MC_OK;
     return Fail(failed.status, std::move(failed.message));

@@ -54,6 +54,14 @@ typedef enum mc_status {
   MC_MACHINE_NOT_VISIBLE = 12, /* the process sees no disk and no network adapter (a container) */
   MC_NAME_TOO_LONG = 13,       /* the name is longer than the tool takes */
   MC_MALFORMED_CODE = 20,      /* a text no machine code tool wrote, or of another key */
+  /* mc_check_registration: why a registration code does not fit */
+  MC_REGISTRATION_MALFORMED = 21,  /* no registration code: mistyped, cut short, another text */
+  MC_REGISTRATION_FORGED = 22,     /* the signature does not verify: another key, a changed field */
+  MC_REGISTRATION_OTHER_NAME = 23, /* issued for another name */
+  MC_REGISTRATION_OTHER_MACHINE =
+      24,                           /* issued for another machine; the message says what changed */
+  MC_REGISTRATION_EXPIRED = 25,     /* past its last valid day */
+  MC_REGISTRATION_UNAVAILABLE = 26, /* no public key built in and none given */
   MC_INTERNAL_ERROR = 99
 } mc_status;
 
@@ -100,6 +108,28 @@ MC_API mc_status mc_machine_code(const char* name, int special, char* code, size
 MC_API mc_status mc_decode(const char* code, char* identifier, size_t identifier_size,
                            size_t* identifier_needed, char* name, size_t name_size,
                            size_t* name_needed);
+
+/* Whether `registration` (a registration code as the vendor's
+ * machinecode-issue printed it; white space, wrapping and case do not
+ * matter) was signed by the vendor for `name` (UTF-8, taken as
+ * mc_machine_code takes it) and for this machine, and has not expired.
+ * `public_key` is the vendor's public key as keygen prints it, or NULL for
+ * the one built in (REGISTRATION_PUBLIC_KEY).
+ *
+ * MC_OK: `expires` gets the last valid day as "YYYY-MM-DD" (UTC), or "" for
+ * none, and `features` the vendor's features text (may be ""). Otherwise a
+ * MC_REGISTRATION_* status, the name's refusal (MC_NAME_TOO_SHORT, ...),
+ * or this machine's (MC_RIGHTS_MISSING, MC_PROCESSOR_OUT_OF_REACH,
+ * MC_MACHINE_NOT_VISIBLE: the identifier cannot be read from this process,
+ * which says nothing about whether the code fits); mc_last_message says
+ * why, for MC_REGISTRATION_OTHER_MACHINE what changed ("the network
+ * adapter changed"). A `public_key` that is given but malformed is
+ * MC_INVALID_ARGUMENT. The machine is read only for a code signed for
+ * this name, on the library's lock as mc_machine_code reads it. */
+MC_API mc_status mc_check_registration(const char* registration, const char* name,
+                                       const char* public_key, char* expires, size_t expires_size,
+                                       size_t* expires_needed, char* features, size_t features_size,
+                                       size_t* features_needed);
 
 #ifdef __cplusplus
 }

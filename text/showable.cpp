@@ -62,13 +62,6 @@ std::string EscapeControlCharacters(std::string_view utf8) { return Escaped(utf8
 
 std::string ShowableArgument(std::string_view utf8) { return Escaped(utf8, false); }
 
-std::string HexOfBytes(std::string_view bytes) {
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) hex += HexDigits(static_cast<unsigned char>(c), 2, HexCase::kLower);
-  return hex;
-}
-
 std::string ShowableUtf8(std::string_view ansi) {
   std::string shown;
   std::size_t i = 0;

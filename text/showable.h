@@ -25,8 +25,4 @@ std::string EscapeControlCharacters(std::string_view utf8);
 // separators) left as they are, so that the user recognises it.
 std::string ShowableArgument(std::string_view utf8);
 
-// The bytes in lower-case hexadecimal, two digits a byte: the exact bytes
-// beside a text shown with \xNN (the JSON output's "..._hex").
-std::string HexOfBytes(std::string_view bytes);
-
 }  // namespace mc

@@ -12,8 +12,10 @@
 #include "app/cli/terminal_toolkit.h"
 #include "app/hard.h"
 #include "app/machine_code.h"
+#include "app/registration_check.h"
 #include "app/texts.h"
 #include "app/contacts.h"
+#include "issuer/registration_days.h"
 #include "machineid/system.h"
 #include "text/showable.h"
 #include "version.h"
@@ -26,6 +28,7 @@ constexpr std::string_view kHelp =
     "用法：machinecode [--yes] [--name 名字] [--special]\n"
     "      machinecode --explain [--json] [--special]\n"
     "      machinecode --check-stability [次数] [--json] [--special]\n"
+    "      machinecode --check-registration 注册码 --name 名字 [--public-key 公钥]\n"
     "为本机和注册名生成机器码。\n"
     "\n"
     "  -y, --yes          确认此电脑是您最终要用的电脑（不再询问）\n"
@@ -43,12 +46,17 @@ constexpr std::string_view kHelp =
     "                     在各个处理器上轮流读取各来源若干次（2 到 10000，默认20次）并比较，\n"
     "                     判断生成机器码的标识是否稳定（不生成机器码）\n"
     "      --json         以 JSON 输出 --explain 或 --check-stability 的结果\n"
+    "      --check-registration 注册码\n"
+    "                     检查注册码是否为此名字和本机签发、未过期（不生成机器码）；\n"
+    "                     注册码为 - 时从标准输入读取\n"
+    "      --public-key 公钥  用此公钥检查，而不用程序内置的公钥\n"
     "  -h, --help         显示本说明\n"
     "      --version      显示版本\n"
     "\n"
     "Usage: machinecode [--yes] [--name NAME] [--special]\n"
     "  or:  machinecode --explain [--json] [--special]\n"
     "  or:  machinecode --check-stability [N] [--json] [--special]\n"
+    "  or:  machinecode --check-registration CODE --name NAME [--public-key KEY]\n"
     "Makes the machine code of this computer for the name to register.\n"
     "\n"
     "  -y, --yes          confirm that this is the computer to register (no prompt)\n"
@@ -73,6 +81,12 @@ constexpr std::string_view kHelp =
     "                     in turn, compare, and say whether the identifier that the\n"
     "                     code is made from holds (makes no code)\n"
     "      --json         --explain, or --check-stability, as JSON\n"
+    "      --check-registration CODE\n"
+    "                     check that the registration code was signed for NAME and\n"
+    "                     this computer, and has not expired (makes no code); - reads\n"
+    "                     it from standard input\n"
+    "      --public-key KEY  check with this public key (as machinecode-issue keygen\n"
+    "                     prints it) instead of the one built in\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
@@ -96,7 +110,12 @@ struct Arguments {
   bool qr = false;
   std::optional<std::string> qrPng, qrSvg;
   std::optional<std::string> name;
+  std::optional<std::string> registration, publicKey;
 };
+
+// The most of standard input that --check-registration - reads: a
+// registration code is a few hundred characters.
+constexpr std::size_t kRegistrationInputLimit = 64 * 1024;
 
 constexpr int kMostReadings = 10000;
 
@@ -143,6 +162,10 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
       }
     } else if (arg == "--qr") {
       parsed.qr = true;
+    } else if (arg == "--check-registration" || arg == "--public-key") {
+      if (i + 1 >= args.size())
+        return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
+      (arg == "--public-key" ? parsed.publicKey : parsed.registration) = args[++i];
     } else if (arg == "-n" || arg == "--name" || arg == "--qr-png" || arg == "--qr-svg") {
       if (i + 1 >= args.size())
         return "选项 " + arg + " 需要一个值 / option " + arg + " needs a value";
@@ -172,6 +195,24 @@ std::string Parse(const std::vector<std::string>& args, Arguments& parsed) {
   if (report && (parsed.yes || parsed.name || parsed.qr || parsed.qrPng || parsed.qrSvg)) {
     return "--explain、--check-stability 不生成机器码，不能与 --yes、--name、--qr 同用 / "
            "--explain and --check-stability make no code: they take no --yes, --name or --qr";
+  }
+  if (parsed.registration) {
+    if (!parsed.name) {
+      return "--check-registration 需要 --name 名字 / --check-registration needs --name NAME";
+    }
+    if (report || parsed.yes || parsed.special || parsed.qr || parsed.qrPng || parsed.qrSvg) {
+      return "--check-registration 不生成机器码，不能与 --yes、--special、--qr、--explain 同用 / "
+             "--check-registration makes no code: it takes no --yes, --special, --qr, "
+             "--explain or --check-stability (the registration code says which identifier "
+             "it was issued for)";
+    }
+    if (*parsed.registration == "-" && *parsed.name == "-") {
+      return "注册码和名字不能都从标准输入读取 / the registration code and the name cannot "
+             "both come from standard input";
+    }
+  } else if (parsed.publicKey) {
+    return "--public-key 只用于 --check-registration / --public-key goes with "
+           "--check-registration";
   }
   if (parsed.qrPng && parsed.qrPng == parsed.qrSvg) {
     return "--qr-png 与 --qr-svg 不能是同一个文件 / --qr-png and --qr-svg name the same file: " +
@@ -274,6 +315,73 @@ std::optional<int> RunDialog(const Arguments& parsed, const QrCodeRequest& qrCod
   return std::nullopt;
 }
 
+// --check-registration: the verdict on standard error, what a code that
+// fits carries on standard output.
+int CheckRegistrationHere(const Arguments& parsed, std::istream& in, std::ostream& out,
+                          std::ostream& err, const MachineAccess& machine) {
+  std::string registration = *parsed.registration;
+  if (registration == "-") {
+    registration.clear();
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      registration.append(chunk, static_cast<std::size_t>(in.gcount()));
+      if (registration.size() > kRegistrationInputLimit) {
+        err << "machinecode: 标准输入超过 " << kRegistrationInputLimit
+            << " 个字节，不是注册码 / --check-registration -: standard input holds more than "
+            << kRegistrationInputLimit << " bytes, more than any registration code\n";
+        return kExitRegistrationMalformed;
+      }
+    }
+  }
+  PublicKey key;
+  if (parsed.publicKey) {
+    std::string error;
+    const std::optional<PublicKey> given = ReadPublicKeyText(*parsed.publicKey, error);
+    if (!given) {
+      err << "machinecode: 公钥无法使用 / --public-key: " << ShowableArgument(error) << "\n";
+      return kExitUsage;
+    }
+    key = *given;
+  } else {
+    std::variant<PublicKey, std::string> builtIn = BuiltInRegistrationKey();
+    if (const std::string* why = std::get_if<std::string>(&builtIn)) {
+      err << "machinecode: 无法检查注册码 / registration codes cannot be checked: " << *why << "\n";
+      return kExitRegistrationUnavailable;
+    }
+    key = std::get<PublicKey>(builtIn);
+  }
+  const std::optional<std::uint16_t> today = TodayUtc();
+  if (!today) {
+    err << "machinecode: 系统时钟不在 1970 到 2149 年之间 / the system clock is outside 1970 "
+           "to 2149\n";
+    return kExitRegistrationUnavailable;
+  }
+  const RegistrationCheck check =
+      CheckRegistration(registration, *parsed.name, key, machine.sources, *today);
+  if (check.failure) {
+    if (const Refusal* refusal = std::get_if<Refusal>(&*check.failure)) {
+      err << refusal->message << "\n";
+      return ExitCodeOf(refusal->kind);
+    }
+    const int exitCode = ExitCodeOf(std::get<RegistrationVerdict>(*check.failure));
+    for (const EndingRow& row : kEndings) {
+      if (row.exitCode == exitCode) err << "machinecode: " << row.chinese << " / ";
+    }
+    err << ShowableArgument(check.message) << "\n";
+    return exitCode;
+  }
+  const RegistrationContent& content = check.code->content;
+  out << "registration: fits this name and this computer\n"
+      << "issued: " << DayText(content.issuedDay) << "\n"
+      << "expires: "
+      << (content.expiresDay ? DayText(*content.expiresDay) + " (valid through that day, UTC)"
+                             : std::string("never"))
+      << "\n"
+      << "features: " << content.features << "\n";
+  err << "machinecode: 注册码有效 / the registration code fits this name and this computer\n";
+  return kExitSuccess;
+}
+
 }  // namespace
 
 MachineAccess SystemMachineAccess() {
@@ -323,6 +431,7 @@ int RunMachineCodeCli(const std::vector<std::string>& args, std::istream& in, st
     out << "machinecode " << MACHINECODE_VERSION << "\n";
     return kExitSuccess;
   }
+  if (parsed.registration) return CheckRegistrationHere(parsed, in, out, err, machine);
   if (parsed.checkStability) {
     const StabilityReport report = machine.checkStability(parsed.special, parsed.readings);
     if (parsed.json) {

@@ -10,6 +10,9 @@
 #include "app/contacts.h"
 #include "app/machine_code.h"
 #include "app/texts.h"
+#include "issuer/registration_code.h"
+#include "issuer/registration_days.h"
+#include "issuer/signature.h"
 #include "machinecode/decrypt.h"
 #include "tests/support/expected_code.h"
 #include "tests/support/fake_sources.h"
@@ -484,6 +487,127 @@ TEST(CommandLine, HelpIsInChineseAndEnglishAndNamesTheExitCodes) {
   EXPECT_THAT(run.out, HasSubstr("7  本程序不能在处理器 0 上运行"));
   EXPECT_THAT(run.out, HasSubstr("--check-stability [N]"));
   EXPECT_THAT(RunCli({"--version"}).out, HasSubstr("machinecode "));
+}
+
+}  // namespace
+}  // namespace mc
+
+namespace mc {
+namespace {
+
+// A registration code that the key signed for `name` and `identifier`.
+std::string RegistrationFor(const SigningKey& key, const std::string& identifier,
+                            const std::string& name, std::optional<std::uint16_t> expires = {}) {
+  RegistrationContent content;
+  content.identifier = identifier;
+  content.nameHash = NameHash(name);
+  content.issuedDay = *TodayUtc();
+  content.expiresDay = expires;
+  content.features = "pro";
+  std::string error;
+  const std::optional<Signature> signature = key.Sign(SignedMessage(content, name), error);
+  EXPECT_TRUE(signature) << error;
+  return RegistrationText({content, signature.value_or(Signature{})});
+}
+
+TEST(CommandLine, CheckRegistrationSaysWhetherTheCodeFitsInWordsAndExitCodes) {
+  std::string error;
+  const std::optional<SigningKey> key = SigningKey::Generate(error);
+  ASSERT_TRUE(key) << error;
+  const std::string publicKey = PublicKeyText(key->Public());
+  const std::string fits = RegistrationFor(*key, "12345678ABDISK ", "abcde");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    const char* says;  // on standard error
+  } cases[] = {
+      {"fits",
+       {"--check-registration", fits, "--name", " abcde ", "--public-key", publicKey},
+       "",
+       kExitSuccess,
+       "fits this name"},
+      {"from standard input, wrapped",
+       {"--check-registration", "-", "--name", "abcde", "--public-key", publicKey},
+       fits.substr(0, 40) + "\n" + fits.substr(40) + "\n",
+       kExitSuccess,
+       "fits this name"},
+      {"another name",
+       {"--check-registration", fits, "--name", "abcdef", "--public-key", publicKey},
+       "",
+       kExitRegistrationOtherName,
+       "another name"},
+      {"another machine",
+       {"--check-registration", RegistrationFor(*key, "ABCDEFGHIJKLMNO", "abcde"), "--name",
+        "abcde", "--public-key", publicKey},
+       "",
+       kExitRegistrationOtherMachine,
+       "注册码是为另一台电脑签发的"},
+      {"expired",
+       {"--check-registration", RegistrationFor(*key, "12345678ABDISK ", "abcde", *TodayUtc() - 1),
+        "--name", "abcde", "--public-key", publicKey},
+       "",
+       kExitRegistrationExpired,
+       "valid through"},
+      {"a machine code",
+       {"--check-registration", MachineCodeFor("12345678ABDISK ", "abcde"), "--name", "abcde",
+        "--public-key", publicKey},
+       "",
+       kExitRegistrationMalformed,
+       "REG-"},
+      {"a name the tool refuses",
+       {"--check-registration", fits, "--name", "abc", "--public-key", publicKey},
+       "",
+       kExitNameTooShort,
+       ""},
+      {"no key built in",
+       {"--check-registration", fits, "--name", "abcde"},
+       "",
+       kExitRegistrationUnavailable,
+       "REGISTRATION_PUBLIC_KEY"},
+      {"a key that is no key",
+       {"--check-registration", fits, "--name", "abcde", "--public-key", "04abcd"},
+       "",
+       kExitUsage,
+       "--public-key"},
+      {"no name",
+       {"--check-registration", fits, "--public-key", publicKey},
+       "",
+       kExitUsage,
+       "--name"},
+      {"with --special",
+       {"--check-registration", fits, "--name", "abcde", "--special"},
+       "",
+       kExitUsage,
+       "--special"},
+      {"both from standard input",
+       {"--check-registration", "-", "--name", "-"},
+       "",
+       kExitUsage,
+       "standard input"},
+      {"a key without a check",
+       {"--yes", "--name", "abcde", "--public-key", publicKey},
+       "",
+       kExitUsage,
+       "--public-key"},
+      {"endless standard input",
+       {"--check-registration", "-", "--name", "abcde", "--public-key", publicKey},
+       std::string(100000, 'A'),
+       kExitRegistrationMalformed,
+       "65536"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.args, false, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.says)) << c.what;
+    if (c.exitCode == kExitSuccess) {
+      EXPECT_THAT(run.out, HasSubstr("features: pro\n")) << c.what;
+      EXPECT_THAT(run.out, HasSubstr("expires: never\n")) << c.what;
+    } else {
+      EXPECT_EQ(run.out, "") << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "issuer/picture_codes.h"
 #include "machinecode/encrypt.h"
 #include "text/codepage.h"
+#include "text/showable.h"
 
 namespace mc {
 namespace {

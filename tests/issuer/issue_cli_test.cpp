@@ -22,6 +22,7 @@
 #include "tests/support/expected_code.h"
 #include "text/codepage.h"
 #include "text/showable.h"
+#include "text/hex.h"
 
 namespace mc {
 namespace {

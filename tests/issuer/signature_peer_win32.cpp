@@ -24,6 +24,7 @@
 #include "issuer/key_file.h"
 #include "issuer/signature.h"
 #include "text/showable.h"
+#include "text/hex.h"
 
 namespace {
 

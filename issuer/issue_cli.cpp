@@ -1,7 +1,6 @@
 #include "issuer/issue_cli.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <istream>
 #include <limits>
 #include <nlohmann/json.hpp>

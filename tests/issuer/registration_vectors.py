@@ -62,6 +62,20 @@ def text_of(data):
     return "REG-" + "-".join(symbols[i:i + 5] for i in range(0, len(symbols), 5))
 
 
+def signed_code(vendor, identifier, name, issued, expires=None, features=b""):
+    """A registration code made and signed here, by the document's format:
+    `vendor` a cryptography P-256 private key, the texts as bytes."""
+    flags = 2 if expires is not None else 0
+    body = bytes([1, flags, len(identifier)]) + identifier
+    body += hashlib.sha256(name).digest()[:4] + issued.to_bytes(2, "big")
+    if expires is not None:
+        body += expires.to_bytes(2, "big")
+    body += bytes([len(features)]) + features
+    r, s = utils.decode_dss_signature(vendor.sign(body + name, ec.ECDSA(hashes.SHA256())))
+    body += r.to_bytes(32, "big") + s.to_bytes(32, "big")
+    return text_of(body + hashlib.sha256(body).digest()[:2])
+
+
 def read_code(text):
     data = from_base32(symbols_of(text))
     body, check = data[:-2], data[-2:]

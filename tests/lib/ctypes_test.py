@@ -41,8 +41,7 @@ import os
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "issuer"))
 import registration_vectors as documented  # noqa: E402
-from cryptography.hazmat.primitives import hashes  # noqa: E402
-from cryptography.hazmat.primitives.asymmetric import ec, utils  # noqa: E402
+from cryptography.hazmat.primitives.asymmetric import ec  # noqa: E402
 
 library.mc_dialog_identifier.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
                                          ctypes.POINTER(ctypes.c_size_t)]
@@ -61,15 +60,7 @@ today = (datetime.datetime.now(datetime.timezone.utc).date() - datetime.date(197
 
 
 def registration(identifier_bytes, name_bytes, expires=None, features=b"pro"):
-    flags = 2 if expires is not None else 0
-    body = bytes([1, flags, len(identifier_bytes)]) + identifier_bytes
-    body += hashlib.sha256(name_bytes).digest()[:4] + today.to_bytes(2, "big")
-    if expires is not None:
-        body += expires.to_bytes(2, "big")
-    body += bytes([len(features)]) + features
-    r, s = utils.decode_dss_signature(vendor.sign(body + name_bytes, ec.ECDSA(hashes.SHA256())))
-    body += r.to_bytes(32, "big") + s.to_bytes(32, "big")
-    return documented.text_of(body + hashlib.sha256(body).digest()[:2])
+    return documented.signed_code(vendor, identifier_bytes, name_bytes, today, expires, features)
 
 
 def check(text, name="Example Trading", key=public_key):

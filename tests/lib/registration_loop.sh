@@ -18,19 +18,25 @@ block() {  # block LANGUAGE: the first such block after the loop's heading
 }
 block sh >"$work/loop.sh"
 block c >"$tree/check.c"
-[[ -s "$work/loop.sh" && -s "$tree/check.c" ]] || { echo "FAIL: the README has no loop"; exit 1; }
+block python >"$tree/check.py"
+[[ -s "$work/loop.sh" && -s "$tree/check.c" && -s "$tree/check.py" ]] ||
+  { echo "FAIL: the README has no loop"; exit 1; }
 if ! output=$(cd "$tree" && HOME=$work/home bash -euo pipefail "$work/loop.sh" 2>"$work/log"); then
   tail -n 30 "$work/log"
   echo "FAIL: the loop stopped"
   exit 1
 fi
-output=$(tail -n 1 <<<"$output")  # after what the builds print
-[[ "$output" == "registered, valid through 2099-12-31; features: " ]] ||
-  { echo "FAIL: the check printed '$output'"; exit 1; }
+expected="registered, valid through 2099-12-31; features: "
+# After what the builds print: the C program's line, then Python's.
+[[ "$(tail -n 2 <<<"$output")" == "$expected"$'\n'"$expected" ]] ||
+  { echo "FAIL: the checks printed '$(tail -n 2 <<<"$output")'"; exit 1; }
+output=$expected
 [[ "$(stat -c %a "$work/home/vendor.key")" == 600 ]] || { echo "FAIL: the key file is not 0600"; exit 1; }
-if (cd "$tree" && ./check "$(cat registration.txt)" "李四商行" 2>"$work/other"); then
-  echo "FAIL: registered for another name too"
-  exit 1
-fi
-grep -q "another name" "$work/other" || { echo "FAIL: $(cat "$work/other")"; exit 1; }
+for checker in ./check "python3 check.py"; do
+  if (cd "$tree" && $checker "$(cat registration.txt)" "李四商行" 2>"$work/other"); then
+    echo "FAIL: $checker: registered for another name too"
+    exit 1
+  fi
+  grep -q "another name" "$work/other" || { echo "FAIL: $checker: $(cat "$work/other")"; exit 1; }
+done
 echo "the README's registration loop runs as written: $output"

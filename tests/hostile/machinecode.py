@@ -671,5 +671,28 @@ def the_qr_picture_is_drawn_with_what_the_locale_can_show(c):
             "the full-block picture is another symbol", gbk)
 
 
+# A public key of the curve (the generator point of P-256): the check gets
+# as far as the code itself.
+POINT = ("046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
+         "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5")
+
+
+@case()
+def a_registration_code_read_from_endless_or_closed_input_ends_at_once(c):
+    """--check-registration -: endless input is refused within its limit, in
+    bounded memory, and a closed output fails the run, whatever the verdict."""
+    mc = c.programs["machinecode"]
+    check = [mc, "--check-registration", "-", "--name", NAME.decode(), "--public-key", POINT]
+    with open("/dev/zero", "rb") as zero:
+        ran = c.run(check, stdin=zero, timeout=30)
+    c.expect(ran, 21, out=b"", err_contains=b"65536")
+    wrapped = b"REG-" + b"0" * 20 + b"\n" + b"0" * 20 + b"\n"
+    c.expect(c.run(check, stdin=wrapped), 21, out=b"")
+    with open("/dev/full", "wb") as full:
+        ran = c.run([mc, "--check-registration", "REG-0", "--name", NAME.decode(),
+                     "--public-key", POINT], stderr=full)
+    c.expect(ran, 11)
+
+
 if __name__ == "__main__":
     main(["machinecode", "decoder"])

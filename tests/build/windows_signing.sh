@@ -38,6 +38,8 @@ done
 
 # The authority, a code-signing certificate and one for a web server, each
 # with its key in a PKCS#12 file under the same password.
+# Spaces, quotes and a dollar sign, as a shell would mangle them.
+# shellcheck disable=SC2016
 password='correct horse "battery" $staple'
 ca=$scratch/ca
 mkdir "$ca"
@@ -59,7 +61,7 @@ mkdir "$ca"
 
 # Fresh unsigned copies of the programs in a folder; the originals stay.
 copies() {
-  rm -rf "$scratch/$1"
+  rm -rf "${scratch:?}/$1"
   mkdir "$scratch/$1"
   local i
   for i in "${!programs[@]}"; do
@@ -168,7 +170,6 @@ refusals=(
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r what message case_password options <<<"$refusal"
   copies refused
-  extra=()
   if [[ $what == "a file that is no program among them" ]]; then
     # Last, so that the programs before it are signed by the time it fails.
     last=$(copy_of refused $((${#programs[@]} - 1)))

@@ -39,12 +39,13 @@ struct PictureCodes {
   std::string error;               // why the picture could not be read, or empty
 };
 
-// Whether this build reads pictures at all (it needs libzbar).
+// Whether this build reads pictures at all (it needs zbar: the core-only
+// build has none).
 bool CanReadPictures();
 
-// The QR symbols in the PNG or JPEG file at `path` ("-" is standard input),
-// told apart by the file's first bytes, not its name. Any file that can be
-// opened is read the same way, a pipe, a FIFO or a device too: once, into
+// The QR symbols in the PNG or JPEG file (or BMP, on Windows) at `path`
+// ("-" is standard input), told apart by the file's first bytes, not its
+// name. Any file that can be opened is read the same way, a pipe, a FIFO or a device too: once, into
 // memory, within kMaxPictureBytes. Where zbar finds no symbol, the picture
 // is also tried inverted (a light symbol on a dark ground).
 PictureCodes ReadPictureCodes(const std::string& path);

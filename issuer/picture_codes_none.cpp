@@ -1,6 +1,6 @@
-// A build without libzbar reads no pictures: the Windows programs, and
-// scripts/run's build of the command line, which leaves libzbar and libjpeg
-// out so that it installs neither.
+// A build without zbar reads no pictures: the core-only build (32-bit
+// Linux), and scripts/run's build of the command line, which leaves libzbar
+// and libjpeg out so that it installs neither.
 #include "issuer/picture_codes.h"
 
 namespace mc {
@@ -13,13 +13,11 @@ constexpr char kNoPictures[] =
     "build the release preset: cmake --preset release && cmake --build --preset release";
 #else
 constexpr char kNoPictures[] =
-    "this build of machinecode-decode reads no pictures (the Linux build does)";
+    "this build of machinecode-decode reads no pictures (the full Linux and Windows builds do)";
 #endif
 }  // namespace
 
 bool CanReadPictures() { return false; }
-
-std::vector<std::string> ReadQrSymbols(const unsigned char*, unsigned, unsigned) { return {}; }
 
 PictureCodes ReadPictureCodes(const std::string&) { return {{}, kNoPictures}; }
 

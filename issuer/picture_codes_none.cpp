@@ -5,8 +5,6 @@ namespace mc {
 
 bool CanReadPictures() { return false; }
 
-std::vector<std::string> ReadQrSymbols(const unsigned char*, unsigned, unsigned) { return {}; }
-
 PictureCodes ReadPictureCodes(const std::string&) {
   return {{}, "this build of machinecode-decode reads no pictures (the Linux build does)"};
 }

@@ -13,19 +13,6 @@
 #include "text/codepage.h"
 #include "text/standard_streams.h"
 
-namespace {
-
-// --json is UTF-8 whatever the locale; after "--" come codes only.
-bool AsksForJson(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == "--json") return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   try {
     mc::StandardStreams streams("machinecode-decode",
@@ -34,7 +21,7 @@ int main(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
 #endif
     const std::vector<std::string> args = streams.Arguments(argc, argv);
-    if (AsksForJson(args)) streams.KeepOutputUtf8();
+    if (mc::AsksForJson(args)) streams.KeepOutputUtf8();
     return streams.Finish(
         mc::RunMachineCodeDecode(args, streams.in(), streams.out(), streams.err()));
   } catch (const std::bad_alloc&) {

@@ -19,15 +19,6 @@
 
 namespace {
 
-// --json is UTF-8 whatever the locale; after "--" come operands only.
-bool AsksForJson(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == "--json") return true;
-  }
-  return false;
-}
-
 // The private key is in this process's memory while it signs: no core
 // file is written of it, and no other process of the user may read it.
 void KeepMemoryToItself() {
@@ -49,7 +40,10 @@ int main(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);  // the names are printed in UTF-8
 #endif
     const std::vector<std::string> args = streams.Arguments(argc, argv);
-    if (AsksForJson(args)) streams.KeepOutputUtf8();
+    if (mc::AsksForJson(args, {"--out", "--key", "--expires", "--features", "--name", "--image",
+                               "--qr-png", "--qr-svg"})) {
+      streams.KeepOutputUtf8();
+    }
     // keygen keeps no key whose public key nobody saw: a closed standard
     // output fails its writing at once, not only at the end.
     if (streams.OutputClosedAtStart()) streams.out().setstate(std::ios::badbit);

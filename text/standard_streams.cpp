@@ -1,5 +1,6 @@
 #include "text/standard_streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,21 @@ int ReportOutOfResources(std::string_view program, std::string_view detail, std:
   std::fputs("\n", stderr);
   std::fflush(stderr);
   return code;
+}
+
+bool AsksForJson(const std::vector<std::string>& args,
+                 std::initializer_list<std::string_view> optionsWithValues) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (std::find(optionsWithValues.begin(), optionsWithValues.end(), args[i]) !=
+        optionsWithValues.end()) {
+      ++i;
+    } else if (args[i] == "--") {
+      return false;
+    } else if (args[i] == "--json") {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace mc

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -78,5 +79,11 @@ class StandardStreams {
 // is what may have failed) and without allocating; returns `code`.
 int ReportOutOfResources(std::string_view program, std::string_view detail, std::string_view cause,
                          int code);
+
+// Whether the arguments ask for --json, whose output is UTF-8 whatever the
+// locale (StandardStreams::KeepOutputUtf8): the value after each of
+// `optionsWithValues` is no option, and "--" ends the options.
+bool AsksForJson(const std::vector<std::string>& args,
+                 std::initializer_list<std::string_view> optionsWithValues = {});
 
 }  // namespace mc

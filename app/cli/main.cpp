@@ -25,19 +25,6 @@ namespace {
 
 constexpr mc::StreamExitCodes kStreamExitCodes = {mc::kExitOutputFailed, mc::kExitOutOfResources};
 
-// --json asks for UTF-8 on standard output whatever the locale; the values
-// of the options that take one are no option.
-bool AsksForJson(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-n" || args[i] == "--name" || args[i] == "--qr-png" || args[i] == "--qr-svg") {
-      ++i;
-    } else if (args[i] == "--json") {
-      return true;
-    }
-  }
-  return false;
-}
-
 int Run(mc::StandardStreams& streams, int argc, char** argv) {
 #if defined(_WIN32)
   mc::win32::ProtectLibrarySearch();
@@ -58,7 +45,10 @@ int Run(mc::StandardStreams& streams, int argc, char** argv) {
   const bool terminal = isatty(STDIN_FILENO) != 0;
   std::istream& in = streams.in();
 #endif
-  if (AsksForJson(args)) streams.KeepOutputUtf8();
+  if (mc::AsksForJson(
+          args, {"-n", "--name", "--qr-png", "--qr-svg", "--check-registration", "--public-key"})) {
+    streams.KeepOutputUtf8();
+  }
   // The hardware units start before anything else runs.
   const mc::MachineAccess machine = mc::SystemMachineAccess();
   return mc::RunMachineCodeCli(args, in, streams.out(), streams.err(), terminal, machine,

@@ -38,17 +38,9 @@ const std::string kConfirm =
 const std::string kTooShort =
     "refusal:" + std::string(texts::kPromptCaption) + ":" + std::string(texts::kNameTooShort);
 
-// A machine whose primary identifier comes from the drive.
-FakeSources DriveMachine() {
-  FakeSources sources;
-  sources.serial = "WD-WCC4N1234567";
-  sources.model = "WDC WD10EZEX-08WN4A0";
-  sources.adapter = test_support::kAdapter;
-  sources.processor = test_support::kProcessor;
-  return sources;
-}
-const std::string kDrivePrimary = "C4N1234567WDC W";
-const std::string kSecondary = "36A92187BAE3BEBB_0A1B2C3D4E5F";
+using test_support::DriveMachine;
+using test_support::kDrivePrimary;
+using test_support::kSecondary;
 
 class DialogTest : public ::testing::Test {
  protected:

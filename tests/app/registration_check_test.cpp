@@ -20,16 +20,9 @@ using ::testing::HasSubstr;
 constexpr std::uint16_t kToday = 20804;  // 2026-12-17
 const std::string kName = "Example Trading Co.";
 
-FakeSources DriveMachine() {
-  FakeSources sources;
-  sources.serial = "WD-WCC4N1234567";
-  sources.model = "WDC WD10EZEX-08WN4A0";
-  sources.adapter = test_support::kAdapter;
-  sources.processor = test_support::kProcessor;
-  return sources;
-}
-const std::string kDrivePrimary = "C4N1234567WDC W";
-const std::string kSecondary = "36A92187BAE3BEBB_0A1B2C3D4E5F";
+using test_support::DriveMachine;
+using test_support::kDrivePrimary;
+using test_support::kSecondary;
 
 SigningKey NewKey() {
   std::string error;

@@ -14,6 +14,7 @@
 #include "issuer/decoded_code.h"
 #include "issuer/picture_codes.h"
 #include "machinecode/encrypt.h"
+#include "tests/issuer/decoder_run.h"
 #include "text/codepage.h"
 #include "text/showable.h"
 
@@ -23,18 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Json = nlohmann::json;
-
-struct DecoderRun {
-  int exitCode;
-  std::string out, err;
-};
-
-DecoderRun Decode(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int exitCode = RunMachineCodeDecode(args, in, out, err);
-  return {exitCode, out.str(), err.str()};
-}
 
 // The code the customer's tool makes of a UTF-8 identifier and name: their
 // code page bytes, scrambled.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "issuer/decoder_cli.h"
+#include "tests/issuer/decoder_run.h"
 #include "issuer/registration_code.h"
 #include "issuer/signature.h"
 #include "text/hex.h"
@@ -16,18 +17,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using Json = nlohmann::json;
-
-struct DecoderRun {
-  int exitCode;
-  std::string out, err;
-};
-
-DecoderRun Decode(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int exitCode = RunMachineCodeDecode(args, in, out, err);
-  return {exitCode, out.str(), err.str()};
-}
 
 TEST(MachineCodeDecode, RegistrationShowsWhatARegistrationCodeCarries) {
   std::string error;

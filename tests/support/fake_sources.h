@@ -53,4 +53,17 @@ class FakeSources final : public MachineIdSources {
 inline constexpr const char* kAdapter = "0A1B2C3D4E5F";
 inline constexpr const char* kProcessor = "000306A9021008007FBAE3FFBFEBFBFF";
 
+// A machine whose primary identifier comes from the drive, and the two
+// identifiers it gives.
+inline FakeSources DriveMachine() {
+  FakeSources sources;
+  sources.serial = "WD-WCC4N1234567";
+  sources.model = "WDC WD10EZEX-08WN4A0";
+  sources.adapter = kAdapter;
+  sources.processor = kProcessor;
+  return sources;
+}
+inline const std::string kDrivePrimary = "C4N1234567WDC W";
+inline const std::string kSecondary = "36A92187BAE3BEBB_0A1B2C3D4E5F";
+
 }  // namespace mc::test_support

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # machinecode-decode.exe --image on the pictures the Qt window's test makes
-# from the real QR window on Linux: its screenshot (PNG), the same as a
-# phone's photograph (at an angle, out of focus, grainy, JPEG), each giving
-# the code back; a picture without a QR code and a file that is no picture,
-# each refused with its reason and exit code 1.
-# Usage: qr_window_pictures.sh DECODE.EXE CODE.TXT SCREENSHOT.PNG PHOTO.JPG BLANK.JPG
+# from the real QR window on Linux: its screenshot (PNG, and as BMP), the
+# same as a phone's photograph (at an angle, out of focus, grainy, JPEG),
+# each giving the code back; a picture without a QR code and a file that is
+# no picture, each refused with its reason and exit code 1.
+# Usage: qr_window_pictures.sh DECODE.EXE CODE.TXT SCREENSHOT.PNG SCREENSHOT.BMP PHOTO.JPG BLANK.JPG
 set -euo pipefail
 decode=$1
 code_file=$2
@@ -29,7 +29,7 @@ run() {
 err_file=$(mktemp)
 trap 'rm -f "$err_file"' EXIT
 
-for picture in "$3" "$4"; do
+for picture in "$3" "$4" "$5"; do
   start=$(date +%s%N)
   run --image "$picture"
   [[ $rc -eq 0 ]] || fail "--image $picture: exit $rc, '$err'"
@@ -38,7 +38,7 @@ for picture in "$3" "$4"; do
   echo "$(basename "$picture") gives the code back ($(( ($(date +%s%N) - start) / 1000000 )) ms)"
 done
 
-for refused in "$5:no QR code found" "$0:neither a PNG, a JPEG nor a BMP picture"; do
+for refused in "$6:no QR code found" "$0:neither a PNG, a JPEG nor a BMP picture"; do
   run --image "${refused%%:*}"
   [[ $rc -eq 1 && "$err" == *"${refused#*:}"* ]] ||
     fail "--image ${refused%%:*}: exit $rc, '$err'"

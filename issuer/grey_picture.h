@@ -28,6 +28,9 @@ std::string SizeRefusal(std::uint64_t width, std::uint64_t height);
 // The platform's part. The file at `path` opened for reading bytes, or
 // null with errno set (the path is UTF-8, as the command line gives it).
 std::FILE* OpenPictureFile(const std::filesystem::path& path);
+// Standard input, giving its bytes as they are (on Windows it starts in
+// text mode, which would drop CRs before LFs and end at a Ctrl-Z byte).
+std::FILE* PictureInput();
 // The picture in `bytes` (a whole file) decoded to grey, told apart by its
 // first bytes; or false, with why in `error`.
 bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,

@@ -83,7 +83,7 @@ bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes,
     }
   }
   errno = 0;
-  File file(fromInput ? stdin : OpenPictureFile(file_path));
+  File file(fromInput ? PictureInput() : OpenPictureFile(file_path));
   if (!file) {
     error = std::string("cannot open it: ") + std::strerror(errno);
     return false;

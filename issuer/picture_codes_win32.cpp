@@ -1,6 +1,8 @@
 // Pictures through the Windows Imaging Component (windowscodecs.dll, on
 // every Windows from 7 on), decoded to grey from the file's bytes in
 // memory (picture_codes.cpp reads them and has zbar look).
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <wincodec.h>
 
@@ -153,6 +155,11 @@ bool Decode(const std::vector<unsigned char>& bytes, const PictureFormat& format
 
 std::FILE* OpenPictureFile(const std::filesystem::path& path) {
   return _wfopen(path.c_str(), L"rb");
+}
+
+std::FILE* PictureInput() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
 }
 
 bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,

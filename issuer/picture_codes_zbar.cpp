@@ -200,6 +200,8 @@ std::FILE* OpenPictureFile(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
+std::FILE* PictureInput() { return stdin; }
+
 bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
                        std::string& error) {
   static constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};

@@ -16,6 +16,7 @@
 
 #include "issuer/grey_picture.h"
 #include "issuer/picture_codes.h"
+#include "issuer/picture_header.h"
 #include "win32/com_ptr.h"
 
 namespace mc {
@@ -162,6 +163,24 @@ std::FILE* PictureInput() {
   return stdin;
 }
 
+// The limits, applied to what the header declares: the component decodes
+// the whole picture as soon as it is handed it.
+std::string DeclaredRefusal(const std::vector<unsigned char>& bytes, const PictureFormat& format) {
+  DeclaredPicture declared;
+  if (!ReadDeclaredPicture(bytes, declared)) return {};  // the component says what is wrong
+  std::string refusal = SizeRefusal(declared.width, declared.height);
+  if (refusal.empty() && DecodedFrameBytes(declared) > kMaxDecodedFrameBytes) {
+    refusal = std::string("the ") + format.name + " picture decodes to " +
+              Mebibytes(DecodedFrameBytes(declared)) + " (" +
+              std::to_string(declared.bitsPerPixel) + " bits a pixel), more than the " +
+              Mebibytes(kMaxDecodedFrameBytes) + " this decoder allows";
+  }
+  if (refusal.empty() && format.container == &GUID_ContainerFormatJpeg) {
+    refusal = JpegRefusal(bytes);
+  }
+  return refusal;
+}
+
 bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
                        std::string& error) {
   const PictureFormat* format = FormatOf(bytes);
@@ -169,6 +188,8 @@ bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& pic
     error = "neither a PNG, a JPEG nor a BMP picture";
     return false;
   }
+  error = DeclaredRefusal(bytes, *format);
+  if (!error.empty()) return false;
   return Decode(bytes, *format, picture, error);
 }
 

@@ -16,6 +16,7 @@
 
 #include "issuer/grey_picture.h"
 #include "issuer/picture_codes.h"
+#include "issuer/picture_header.h"
 
 namespace mc {
 
@@ -48,14 +49,13 @@ bool ReadPng(const std::vector<unsigned char>& bytes, GreyPicture& picture, std:
   return true;
 }
 
-enum class JpegStop { kLibraryError, kCutShort, kTooManyScans };
+enum class JpegStop { kLibraryError, kCutShort };
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return: it jumps back here, and so do the warnings that are taken as
-// errors and the progress monitor's scan limit.
+// errors.
 struct JpegError {
   jpeg_error_mgr manager;
-  jpeg_progress_mgr progress;
   std::jmp_buf back;
   JpegStop stop = JpegStop::kLibraryError;
   char message[JMSG_LENGTH_MAX];
@@ -79,32 +79,6 @@ void JpegMessage(j_common_ptr info, int level) {
     error->stop = JpegStop::kCutShort;
     std::longjmp(error->back, 1);
   }
-}
-
-void JpegProgress(j_common_ptr common) {
-  auto* info = reinterpret_cast<j_decompress_ptr>(common);
-  if (info->input_scan_number > kMaxJpegScans) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    error->stop = JpegStop::kTooManyScans;
-    std::longjmp(error->back, 1);
-  }
-}
-
-// What libjpeg keeps of the whole picture at once: every coefficient block
-// of every component, where the picture comes in several scans (progressive,
-// or one component a scan); a few rows otherwise.
-std::uint64_t JpegWholePictureBytes(const jpeg_decompress_struct& info) {
-  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
-  std::uint64_t bytes = 0;
-  for (int i = 0; i < info.num_components; ++i) {
-    const jpeg_component_info& component = info.comp_info[i];
-    const auto roundUp = [](std::uint64_t value, std::uint64_t step) {
-      return step == 0 ? value : (value + step - 1) / step * step;
-    };
-    bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
-             roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
-  }
-  return bytes;
 }
 
 // One row of CMYK samples as grey. Photoshop, and the programs that follow
@@ -134,10 +108,6 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
       case JpegStop::kCutShort:
         error = "the JPEG picture is cut short: its data ends before the picture does";
         break;
-      case JpegStop::kTooManyScans:
-        error = "the JPEG picture comes in more than " + std::to_string(kMaxJpegScans) +
-                " scans, more than this decoder reads";
-        break;
       case JpegStop::kLibraryError:
         error = jpegError.manager.last_jpeg_message == JERR_NO_BACKING_STORE
                     ? "the JPEG picture needs more memory to decode than the " +
@@ -152,16 +122,10 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   // Beyond this libjpeg would want a backing store, which this build has
   // not: it stops with JERR_NO_BACKING_STORE instead of allocating more.
   info.mem->max_memory_to_use = static_cast<long>(kMaxJpegWorkingBytes);
-  jpegError.progress.progress_monitor = JpegProgress;
-  info.progress = &jpegError.progress;
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   error = SizeRefusal(info.image_width, info.image_height);
-  if (error.empty() && JpegWholePictureBytes(info) > kMaxJpegWorkingBytes) {
-    error = "the JPEG picture (progressive, or in several scans) needs " +
-            Mebibytes(JpegWholePictureBytes(info)) + " to decode, more than the " +
-            Mebibytes(kMaxJpegWorkingBytes) + " this decoder allows";
-  }
+  if (error.empty()) error = JpegRefusal(bytes);
   if (!error.empty()) {
     jpeg_destroy_decompress(&info);
     return false;

@@ -45,7 +45,7 @@ struct PictureCodes {
 };
 
 // Whether this build reads pictures at all (it needs zbar: the core-only
-// build has none).
+// build and scripts/run's build of the command line have none).
 bool CanReadPictures();
 
 // The QR symbols in the PNG or JPEG file (or BMP, on Windows) at `path`

@@ -8,8 +8,8 @@
 # are what they were; one byte changed in .text breaks the signature;
 # removing the signature gives back the unsigned program byte for byte.
 # Then what goes wrong: a missing certificate file, a wrong or missing
-# password, a certificate not for code signing, a file that is no program;
-# each stops with a message and leaves every program unsigned. The password
+# password, a certificate not for code signing or dated ahead, a file that
+# is no program; each stops with a message and leaves every program unsigned. The password
 # shows in no output and on no command line.
 # Usage: windows_signing.sh SOURCE_DIR OBJDUMP PROGRAM...
 set -uo pipefail
@@ -57,6 +57,28 @@ mkdir "$ca"
     openssl pkcs12 -export -in "$ca/$purpose.pem" -inkey "$ca/$purpose.key" -out "$ca/$purpose.p12" \
       -passout file:<(printf '%s' "$password")
   done
+  # One valid from next year on (openssl's commands here cannot date one
+  # ahead).
+  python3 - "$ca/future.p12" "$password" <<'PY'
+import datetime, sys
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.hazmat.primitives.serialization import pkcs12
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Throwaway Test Vendor (next year)")])
+start = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=365)
+certificate = (x509.CertificateBuilder().subject_name(name).issuer_name(name)
+               .public_key(key.public_key()).serial_number(x509.random_serial_number())
+               .not_valid_before(start).not_valid_after(start + datetime.timedelta(days=2))
+               .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CODE_SIGNING]), False)
+               .sign(key, hashes.SHA256()))
+with open(sys.argv[1], "wb") as out:
+    out.write(pkcs12.serialize_key_and_certificates(
+        b"future", key, certificate, None,
+        serialization.BestAvailableEncryption(sys.argv[2].encode())))
+PY
 } >"$scratch/ca.log" 2>&1 || { cat "$scratch/ca.log"; echo "FAIL: the test certificates"; exit 1; }
 
 # Fresh unsigned copies of the programs in a folder; the originals stay.
@@ -165,6 +187,7 @@ refusals=(
   "a wrong password|wrong password|not the password|--pkcs12 $ca/codeSigning.p12"
   "no password|MACHINECODE_SIGNING_PASSWORD is not set|-|--pkcs12 $ca/codeSigning.p12"
   "a certificate for a web server|not for code signing|$password|--pkcs12 $ca/serverAuth.p12"
+  "a certificate valid from next year|not valid yet|$password|--pkcs12 $ca/future.p12"
   "a file that is no program among them|signing .* failed|$password|--pkcs12 $ca/codeSigning.p12"
 )
 for refusal in "${refusals[@]}"; do

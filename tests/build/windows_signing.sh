@@ -9,8 +9,8 @@
 # removing the signature gives back the unsigned program byte for byte.
 # Then what goes wrong: a missing certificate file, a wrong or missing
 # password, a certificate not for code signing or dated ahead, a file that
-# is no program; each stops with a message and leaves every program unsigned. The password
-# shows in no output and on no command line.
+# is no program; each stops with a message and leaves every program
+# unsigned. The password shows in no output and on no command line.
 # Usage: windows_signing.sh SOURCE_DIR OBJDUMP PROGRAM...
 set -uo pipefail
 export LC_ALL=C

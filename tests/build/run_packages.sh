@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run installs only what the command line links: its package set
-# holds no libzbar, libjpeg or ImageMagick (libzbar-dev pulls ImageMagick's
-# development files in), the release and test sets still hold the decoder's,
+# scripts/run installs only what the command line links: its package set,
+# and what the set depends on, hold no libzbar, libjpeg or ImageMagick
+# (libzbar-dev pulls ImageMagick's development files in), the release and test sets still hold the decoder's,
 # and the test set holds every package of the others. Then the run preset's
 # configure, as scripts/run makes it, never looks for zbar or libjpeg, and
 # a build with tests refuses to go without pictures.
@@ -18,8 +18,17 @@ for set in run release test; do
   "$source_dir/scripts/bootstrap" --print "$set" >"$scratch/$set" 2>"$scratch/err" ||
     { echo "FAIL: scripts/bootstrap --print $set: $(cat "$scratch/err")"; exit 1; }
 done
-unwanted=$(grep -E '^(libzbar|zbar|libjpeg|imagemagick|libmagick|graphicsmagick)' "$scratch/run")
+# By name, and with everything they depend on, as apt would install them.
+picture_packages='^(libzbar|zbar|libjpeg|imagemagick|libmagick|graphicsmagick)'
+unwanted=$(grep -E "$picture_packages" "$scratch/run")
 [[ -z "$unwanted" ]] || fail "scripts/run installs $(echo $unwanted)"
+# shellcheck disable=SC2046 # one package a word
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+  --no-replaces --no-enhances $(cat "$scratch/run") 2>"$scratch/err" |
+  grep -E '^[a-z0-9]' | sort -u >"$scratch/closure" ||
+  fail "apt-cache depends: $(cat "$scratch/err")"
+unwanted=$(grep -E "$picture_packages" "$scratch/closure")
+[[ -z "$unwanted" ]] || fail "scripts/run's packages depend on $(echo $unwanted)"
 for set in release test; do
   for package in libzbar-dev libjpeg62-turbo-dev; do
     grep -qx "$package" "$scratch/$set" || fail "the $set set lacks $package"

@@ -37,3 +37,19 @@ set(REGISTRATION_PUBLIC_KEY "" CACHE STRING "Public key that registration codes 
 # Who the Linux packages name as their maintainer.
 set(PACKAGE_MAINTAINER "Machine code tool maintainers <${CONTACT_EMAIL_ADDRESS}>"
     CACHE STRING "Maintainer of the .deb packages (Name <address>)")
+
+# Authenticode signatures of the Windows programs, made by scripts/package.
+# CODE_SIGNING_PKCS12 names the vendor's code-signing certificate with its
+# private key, a PKCS#12 (.pfx/.p12) file (a relative path is taken from
+# the top of the source tree); empty: the programs are not signed. Its
+# password is read from the environment variable
+# MACHINECODE_SIGNING_PASSWORD alone, never from a file or a setting.
+# CODE_SIGNING_URL is the address the signature names beside the program's
+# name (optional). CODE_SIGNING_TIMESTAMP_URL is an RFC 3161 time-stamping
+# service, so that the signature outlives the certificate (optional).
+# CODE_SIGNING_NESTED_SHA1 adds a second, SHA-1 signature for Windows 7
+# without KB3033929, which cannot check the SHA-256 one.
+set(CODE_SIGNING_PKCS12        ""  CACHE FILEPATH "Code-signing certificate and key (PKCS#12)")
+set(CODE_SIGNING_URL           ""  CACHE STRING "Address named in the programs' signature")
+set(CODE_SIGNING_TIMESTAMP_URL ""  CACHE STRING "RFC 3161 time-stamping service")
+set(CODE_SIGNING_NESTED_SHA1   OFF CACHE BOOL "Also sign with SHA-1 for Windows 7 without updates")

@@ -68,6 +68,15 @@ _branding_text(REGISTRATION_PUBLIC_KEY "^(04${_coordinates})?$"
                "is not a public key as machinecode-issue keygen prints it (04 and 128 hex digits)")
 string(TOLOWER "${REGISTRATION_PUBLIC_KEY}" BRANDING_REGISTRATION_PUBLIC_KEY)
 
+# The signing settings' form; the certificate itself, and its password, are
+# checked by scripts/package before it builds anything.
+_branding_text(CODE_SIGNING_URL "^(https?://[!#-~]+)?$"
+               "is not an http:// or https:// address (ASCII, no spaces)")
+_branding_text(CODE_SIGNING_TIMESTAMP_URL "^(https?://[!#-~]+)?$"
+               "is not an http:// or https:// address (ASCII, no spaces)")
+_branding_text(CODE_SIGNING_NESTED_SHA1 "^(ON|OFF|TRUE|FALSE|YES|NO|1|0|on|off|true|false|yes|no)?$"
+               "is not ON or OFF")
+
 # The result panel's labels grow to fit their captions, in 宋体 at 14 px:
 # 7 pixels an ASCII character. Past the room below, a label runs under the
 # control to its right (Label4 at 26 under Label5 at 190, after "QQ：" of

@@ -27,6 +27,11 @@ inline constexpr std::uint64_t kMaxJpegWorkingBytes = std::uint64_t{100} << 20; 
 // A photograph has about ten scans; a file of thousands of tiny scans would
 // make libjpeg go over the whole picture once for each.
 inline constexpr int kMaxJpegScans = 100;
+// The Windows Imaging Component decodes a whole picture at once, as the
+// file stores it: at most the largest picture allowed in 8-bit colour (a
+// 48-megapixel photograph is 144 MiB). 16 bits a sample, or an alpha
+// channel, at that size would be 256 to 512 MiB.
+inline constexpr std::uint64_t kMaxDecodedFrameBytes = kMaxPicturePixels * 3;  // 192 MiB
 // zbar's search for finder patterns takes time and memory that grow faster
 // than the picture: 16 megapixels of tiny finder patterns take it minutes.
 // It is shown no more than this: a larger picture is shrunk first, each
@@ -39,12 +44,13 @@ struct PictureCodes {
   std::string error;               // why the picture could not be read, or empty
 };
 
-// Whether this build reads pictures at all (it needs libzbar).
+// Whether this build reads pictures at all (it needs zbar: the core-only
+// build and scripts/run's build of the command line have none).
 bool CanReadPictures();
 
-// The QR symbols in the PNG or JPEG file at `path` ("-" is standard input),
-// told apart by the file's first bytes, not its name. Any file that can be
-// opened is read the same way, a pipe, a FIFO or a device too: once, into
+// The QR symbols in the PNG or JPEG file (or BMP, on Windows) at `path`
+// ("-" is standard input), told apart by the file's first bytes, not its
+// name. Any file that can be opened is read the same way, a pipe, a FIFO or a device too: once, into
 // memory, within kMaxPictureBytes. Where zbar finds no symbol, the picture
 // is also tried inverted (a light symbol on a dark ground).
 PictureCodes ReadPictureCodes(const std::string& path);

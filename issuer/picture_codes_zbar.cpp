@@ -1,128 +1,26 @@
-// Pictures through libpng and libjpeg, read as grey from one bounded read
-// of the file into memory, and QR symbols found in them by libzbar.
+// Pictures through libpng and libjpeg, decoded to grey from the file's
+// bytes in memory (picture_codes.cpp reads them and has zbar look).
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
 
+#include "issuer/grey_picture.h"
 #include "issuer/picture_codes.h"
-#include "qrcode/zbar/qr_symbols.h"
+#include "issuer/picture_header.h"
 
 namespace mc {
 
 namespace {
-
-struct GreyPicture {
-  unsigned width = 0, height = 0;
-  std::vector<unsigned char> pixels;  // one byte a pixel, row after row
-};
-
-std::string Mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
-}
-
-const std::string& PictureLimits() {
-  static const std::string limits = std::to_string(kMaxPicturePixels >> 20) + " megapixels, " +
-                                    std::to_string(kMaxPictureSide) + " pixels a side";
-  return limits;
-}
-
-// Why a picture of the size its header declares is not decoded, or empty.
-// Checked before anything of that size is allocated; the product is taken
-// in 64 bits, so that it cannot wrap where size_t has 32.
-std::string SizeRefusal(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) return "the picture declares no pixels";
-  if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels) {
-    return "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than this decoder reads (" + PictureLimits() + ")";
-  }
-  return {};
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != stdin) std::fclose(file);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The whole file, or standard input for "-", in one read that stops at
-// kMaxPictureBytes + 1: a pipe can be read only once, and an endless one is
-// refused without reading it all.
-bool ReadPictureFile(const std::string& path, std::vector<unsigned char>& bytes,
-                     std::string& error) {
-  const bool fromInput = path == "-";
-  std::uint64_t expected = kMaxPictureBytes + 1;
-  if (!fromInput) {
-    std::error_code failed;
-    const std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (std::filesystem::is_directory(status)) {
-      error = "it is a directory, not a picture";
-      return false;
-    }
-    if (std::filesystem::is_regular_file(status)) {
-      const std::uintmax_t size = std::filesystem::file_size(path, failed);
-      if (!failed && size > kMaxPictureBytes) {
-        error = "it is " + std::to_string(size) + " bytes, more than the " +
-                Mebibytes(kMaxPictureBytes) + " a picture may have";
-        return false;
-      }
-      if (!failed) expected = size + 1;
-    }
-  }
-  errno = 0;
-  File file(fromInput ? stdin : std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = std::string("cannot open it: ") + std::strerror(errno);
-    return false;
-  }
-  // Reserved once, so that growing never holds two copies; pages are taken
-  // only as they are filled.
-  bytes.reserve(expected);
-  constexpr std::size_t kChunk = std::size_t{1} << 16;
-  while (bytes.size() <= kMaxPictureBytes) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min<std::uint64_t>(kChunk, kMaxPictureBytes + 1 - have);
-    bytes.resize(have + want);
-    errno = 0;
-    const std::size_t got = std::fread(bytes.data() + have, 1, want, file.get());
-    bytes.resize(have + got);
-    if (got == want) continue;
-    if (std::feof(file.get())) break;
-    if (errno == EINTR || errno == EAGAIN) {
-      // A non-blocking descriptor has no more yet: the rest is waited for.
-      std::clearerr(file.get());
-      if (errno == EAGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    error = std::string("cannot read it: ") + std::strerror(errno);
-    return false;
-  }
-  if (bytes.size() > kMaxPictureBytes) {
-    error = "it holds more than the " + Mebibytes(kMaxPictureBytes) +
-            " a picture may have (read no further)";
-    return false;
-  }
-  if (bytes.empty()) {
-    error = "it is empty";
-    return false;
-  }
-  return true;
-}
 
 bool ReadPng(const std::vector<unsigned char>& bytes, GreyPicture& picture, std::string& error) {
   png_image image;
@@ -151,14 +49,13 @@ bool ReadPng(const std::vector<unsigned char>& bytes, GreyPicture& picture, std:
   return true;
 }
 
-enum class JpegStop { kLibraryError, kCutShort, kTooManyScans };
+enum class JpegStop { kLibraryError, kCutShort };
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return: it jumps back here, and so do the warnings that are taken as
-// errors and the progress monitor's scan limit.
+// errors.
 struct JpegError {
   jpeg_error_mgr manager;
-  jpeg_progress_mgr progress;
   std::jmp_buf back;
   JpegStop stop = JpegStop::kLibraryError;
   char message[JMSG_LENGTH_MAX];
@@ -182,32 +79,6 @@ void JpegMessage(j_common_ptr info, int level) {
     error->stop = JpegStop::kCutShort;
     std::longjmp(error->back, 1);
   }
-}
-
-void JpegProgress(j_common_ptr common) {
-  auto* info = reinterpret_cast<j_decompress_ptr>(common);
-  if (info->input_scan_number > kMaxJpegScans) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    error->stop = JpegStop::kTooManyScans;
-    std::longjmp(error->back, 1);
-  }
-}
-
-// What libjpeg keeps of the whole picture at once: every coefficient block
-// of every component, where the picture comes in several scans (progressive,
-// or one component a scan); a few rows otherwise.
-std::uint64_t JpegWholePictureBytes(const jpeg_decompress_struct& info) {
-  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
-  std::uint64_t bytes = 0;
-  for (int i = 0; i < info.num_components; ++i) {
-    const jpeg_component_info& component = info.comp_info[i];
-    const auto roundUp = [](std::uint64_t value, std::uint64_t step) {
-      return step == 0 ? value : (value + step - 1) / step * step;
-    };
-    bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
-             roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
-  }
-  return bytes;
 }
 
 // One row of CMYK samples as grey. Photoshop, and the programs that follow
@@ -237,10 +108,6 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
       case JpegStop::kCutShort:
         error = "the JPEG picture is cut short: its data ends before the picture does";
         break;
-      case JpegStop::kTooManyScans:
-        error = "the JPEG picture comes in more than " + std::to_string(kMaxJpegScans) +
-                " scans, more than this decoder reads";
-        break;
       case JpegStop::kLibraryError:
         error = jpegError.manager.last_jpeg_message == JERR_NO_BACKING_STORE
                     ? "the JPEG picture needs more memory to decode than the " +
@@ -255,16 +122,10 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   // Beyond this libjpeg would want a backing store, which this build has
   // not: it stops with JERR_NO_BACKING_STORE instead of allocating more.
   info.mem->max_memory_to_use = static_cast<long>(kMaxJpegWorkingBytes);
-  jpegError.progress.progress_monitor = JpegProgress;
-  info.progress = &jpegError.progress;
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   error = SizeRefusal(info.image_width, info.image_height);
-  if (error.empty() && JpegWholePictureBytes(info) > kMaxJpegWorkingBytes) {
-    error = "the JPEG picture (progressive, or in several scans) needs " +
-            Mebibytes(JpegWholePictureBytes(info)) + " to decode, more than the " +
-            Mebibytes(kMaxJpegWorkingBytes) + " this decoder allows";
-  }
+  if (error.empty()) error = JpegRefusal(bytes);
   if (!error.empty()) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -297,8 +158,16 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, GreyPicture& picture, std
   return true;
 }
 
-bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
-                 std::string& error) {
+}  // namespace
+
+std::FILE* OpenPictureFile(const std::filesystem::path& path) {
+  return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* PictureInput() { return stdin; }
+
+bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
+                       std::string& error) {
   static constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};
   if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
     return ReadPng(bytes, picture, error);
@@ -310,59 +179,6 @@ bool ReadPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
   return false;
 }
 
-// The picture shrunk by the least whole factor that brings it within
-// kMaxScannedPixels; the squares at the right and bottom edges may be cut.
-void ShrinkForScanning(GreyPicture& picture) {
-  const auto shrunk = [&](std::uint64_t side, unsigned factor) {
-    return (side + factor - 1) / factor;
-  };
-  unsigned factor = 1;
-  while (shrunk(picture.width, factor) * shrunk(picture.height, factor) > kMaxScannedPixels)
-    ++factor;
-  if (factor == 1) return;
-  const auto width = static_cast<unsigned>(shrunk(picture.width, factor));
-  const auto height = static_cast<unsigned>(shrunk(picture.height, factor));
-  std::vector<unsigned char> pixels(std::size_t{width} * height);
-  for (unsigned y = 0; y < height; ++y) {
-    const unsigned top = y * factor, bottom = std::min(top + factor, picture.height);
-    for (unsigned x = 0; x < width; ++x) {
-      const unsigned left = x * factor, right = std::min(left + factor, picture.width);
-      std::uint64_t sum = 0;
-      for (unsigned row = top; row < bottom; ++row) {
-        const unsigned char* line = picture.pixels.data() + std::size_t{row} * picture.width;
-        for (unsigned column = left; column < right; ++column) sum += line[column];
-      }
-      const std::uint64_t count = std::uint64_t{bottom - top} * (right - left);
-      pixels[std::size_t{y} * width + x] = static_cast<unsigned char>((sum + count / 2) / count);
-    }
-  }
-  picture = {width, height, std::move(pixels)};
-}
-
-}  // namespace
-
 bool CanReadPictures() { return true; }
-
-PictureCodes ReadPictureCodes(const std::string& path) {
-  PictureCodes codes;
-  GreyPicture picture;
-  {
-    // The file's bytes are let go before zbar makes its copies.
-    std::vector<unsigned char> bytes;
-    if (!ReadPictureFile(path, bytes, codes.error) || !ReadPicture(bytes, picture, codes.error)) {
-      return codes;
-    }
-  }
-  ShrinkForScanning(picture);
-  codes.texts = ReadQrSymbols(picture.pixels.data(), picture.width, picture.height);
-  if (codes.texts.empty()) {
-    // A light symbol on a dark ground (a dark theme, a negative): zbar
-    // looks for dark modules only. Inverted in place, no second copy.
-    for (unsigned char& pixel : picture.pixels) pixel = static_cast<unsigned char>(255 - pixel);
-    codes.texts = ReadQrSymbols(picture.pixels.data(), picture.width, picture.height);
-  }
-  if (codes.texts.empty()) codes.error = "no QR code found in it (dark on light nor light on dark)";
-  return codes;
-}
 
 }  // namespace mc

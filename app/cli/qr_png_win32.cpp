@@ -7,30 +7,9 @@
 #include <vector>
 
 #include "app/cli/qr_picture_files.h"
+#include "win32/com_ptr.h"
 
 namespace mc {
-
-namespace {
-
-// Releases a COM interface when it goes out of scope.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T** operator&() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
-
-}  // namespace
 
 std::string EncodeGreyPng(int side, const std::vector<std::uint8_t>& pixels, std::string& png) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

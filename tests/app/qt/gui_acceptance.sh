@@ -56,6 +56,10 @@ import -window "$main" "$shots/main-result.png"
 click "$main" 413 37
 qr=$(wait_window '^机器码二维码$') || fail "no QR code window"
 expect_qr_window "$qr" "$shots/qr-window.png" "$code"
+# The Windows decoder's test reads these pictures too, and this code; the
+# screenshot also as the 24-bit BMP that Paint saves.
+printf '%s\n' "$code" >"$shots/qr-code.txt"
+convert "$shots/qr-window.png" -type TrueColor BMP3:"$shots/qr-window.bmp"
 
 # The vendor's side: the QR window as a phone would photograph it (seen at
 # an angle, out of focus, grainy, saved as JPEG of quality 70) gives the

@@ -48,8 +48,8 @@ run --qr-png "$(windows_path "$work/pictures/code.png")"
 cmp "$work/first.png" "$work/pictures/code.png" || fail "the old file was not replaced whole"
 [[ "$(in_folder "$work/pictures")" == "./code.png " ]] ||
   fail "the folder holds $(in_folder "$work/pictures")"
-# A whole PNG: its signature first, its end chunk last (the Windows decoder
-# reads no pictures; round_trip_windows.sh has a Linux reader read one).
+# A whole PNG: its signature first, its end chunk last (round_trip_windows.sh
+# has a Linux reader read one).
 [[ "$(head -c 8 "$work/first.png" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] ||
   fail "the picture is no PNG"
 [[ "$(tail -c 8 "$work/first.png" | od -An -tx1 | tr -d ' \n')" == 49454e44ae426082 ]] ||

@@ -6,70 +6,38 @@
 # Each ends with the code, or with its reason and exit code 1.
 # Usage: decoder_pictures_under_wine.sh DECODE.EXE CODE.TXT SCREENSHOT.PNG SCREENSHOT.BMP PHOTO.JPG
 set -euo pipefail
-decode=$1
-code_file=$2
+source "$(dirname "${BASH_SOURCE[0]}")/../issuer/decoder_under_wine.sh"
+decoder_pictures "$@"
 png=$3
 bmp=$4
 jpeg=$5
-wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/cmake/wine-run"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for file in "${@:2}"; do
-  [[ -f "$file" ]] ||
-    fail "$file is missing: the Linux build's app.QtWindowUnderXvfb makes it (ctest --preset dev first)"
-done
-code=$(tr -d '\r' <"$code_file")
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-
-# Wine writes lines with CR LF where the program asks for text mode.
-run() {  # run INPUT ARGUMENT...
-  local input=$1
-  shift
-  set +e
-  out=$("$wine_run" "$decode" "$@" <"$input" 2>"$folder/err" | tr -d '\r')
-  rc=${PIPESTATUS[0]}
-  set -e
-  err=$(tr -d '\r' <"$folder/err")
-}
-expect_code() {  # expect_code WHAT
-  [[ $rc -eq 0 && "$out" == "code: $code"$'\n'"identifier: "?*$'\n'"name: "?* ]] ||
-    fail "$1: exit $rc, '$out', '$err'"
-  echo "$1 gives the code back"
-}
-expect_refusal() {  # expect_refusal WHAT REASON
-  [[ $rc -eq 1 && -z "$out" && "$err" == *"$2"* ]] || fail "$1: exit $rc, '$out', '$err'"
-  echo "$1 is refused: $2"
-}
 
 # The bytes of every kind of picture, CR LF pairs and Ctrl-Z bytes among
 # them, reach the decoder whole through a pipe.
 for picture in "$png" "$bmp" "$jpeg"; do
-  run "$picture" --image -
+  run --image - <"$picture"
   expect_code "$(basename "$picture") on standard input"
 done
-mkfifo "$folder/fifo"
-cat "$png" >"$folder/fifo" &
-run /dev/null --image "$folder/fifo"
+mkfifo "$scratch/fifo"
+cat "$png" >"$scratch/fifo" &
+run --image "$scratch/fifo" </dev/null
 wait
 expect_code "a PNG from a FIFO"
 
-run /dev/null --image /dev/zero
+run --image /dev/zero </dev/null
 expect_refusal "/dev/zero" "it holds more than the 64 MiB a picture may have"
-truncate -s 3G "$folder/sparse.png"
-printf '\x89PNG\r\n\x1a\n' | dd of="$folder/sparse.png" conv=notrunc status=none
-run /dev/null --image "$folder/sparse.png"
+truncate -s 3G "$scratch/sparse.png"
+printf '\x89PNG\r\n\x1a\n' | dd of="$scratch/sparse.png" conv=notrunc status=none
+run --image "$scratch/sparse.png" </dev/null
 expect_refusal "a sparse 3 GiB file" "it is 3221225472 bytes, more than the 64 MiB"
-run /dev/null --image "$folder"
+run --image "$scratch" </dev/null
 expect_refusal "a folder" "it is a directory, not a picture"
 
 # Pictures that claim more pixels, memory or work than the decoder allows,
 # each refused before anything of that size exists, in 64 MB with Wine: the
 # Linux decoder's table, BMPs, and pictures that the component would decode
 # whole into more than 192 MiB.
-python3 - "$folder" "$(dirname "${BASH_SOURCE[0]}")" "$wine_run" "$decode" <<'EOF'
+python3 - "$scratch" "$(dirname "${BASH_SOURCE[0]}")" "$wine_run" "$decode" <<'EOF'
 import resource, struct, subprocess, sys
 folder, here, wine_run, decode = sys.argv[1:]
 sys.path.insert(0, here)
@@ -122,7 +90,7 @@ for what, picture, message in claims:
 sys.exit(1 if failures else 0)
 EOF
 # The real screenshot cut in half.
-head -c "$(($(stat -c %s "$bmp") / 2))" "$bmp" >"$folder/cut.bmp"
-run /dev/null --image "$folder/cut.bmp"
+head -c "$(($(stat -c %s "$bmp") / 2))" "$bmp" >"$scratch/cut.bmp"
+run --image "$scratch/cut.bmp" </dev/null
 expect_refusal "the screenshot's BMP cut in half" "not a readable BMP picture (cut short or damaged"
 echo "the Windows decoder's pictures under hostile use: all passed"

@@ -6,41 +6,16 @@
 # no picture, each refused with its reason and exit code 1.
 # Usage: qr_window_pictures.sh DECODE.EXE CODE.TXT SCREENSHOT.PNG SCREENSHOT.BMP PHOTO.JPG BLANK.JPG
 set -euo pipefail
-decode=$1
-code_file=$2
-wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/cmake/wine-run"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for file in "${@:2}"; do
-  [[ -f "$file" ]] ||
-    fail "$file is missing: the Linux build's app.QtWindowUnderXvfb makes it (ctest --preset dev first)"
-done
-code=$(tr -d '\r' <"$code_file")
-# Wine writes lines with CR LF where the program asks for text mode.
-run() {
-  set +e
-  out=$("$wine_run" "$decode" "$@" 2>"$err_file" | tr -d '\r')
-  rc=${PIPESTATUS[0]}
-  set -e
-  err=$(tr -d '\r' <"$err_file")
-}
-err_file=$(mktemp)
-trap 'rm -f "$err_file"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/decoder_under_wine.sh"
+decoder_pictures "$@"
 
 for picture in "$3" "$4" "$5"; do
   start=$(date +%s%N)
-  run --image "$picture"
-  [[ $rc -eq 0 ]] || fail "--image $picture: exit $rc, '$err'"
-  [[ "$out" == "code: $code"$'\n'"identifier: "?*$'\n'"name: "?* ]] ||
-    fail "--image $picture gives '$out', not the code '$code'"
-  echo "$(basename "$picture") gives the code back ($(( ($(date +%s%N) - start) / 1000000 )) ms)"
+  run --image "$picture" </dev/null
+  expect_code "$(basename "$picture") ($(( ($(date +%s%N) - start) / 1000000 )) ms)"
 done
-
-for refused in "$6:no QR code found" "$0:neither a PNG, a JPEG nor a BMP picture"; do
-  run --image "${refused%%:*}"
-  [[ $rc -eq 1 && "$err" == *"${refused#*:}"* ]] ||
-    fail "--image ${refused%%:*}: exit $rc, '$err'"
-done
+run --image "$6" </dev/null
+expect_refusal "a picture without a QR code" "no QR code found"
+run --image "$0" </dev/null
+expect_refusal "a file that is no picture" "neither a PNG, a JPEG nor a BMP picture"
 echo "the QR window's pictures read under Wine"

@@ -23,26 +23,23 @@ namespace mc {
 
 namespace {
 
-// The containers read, told apart by their first bytes: only these three,
-// whatever other codecs the system has installed.
+// The containers read: only these three, whatever other codecs the system
+// has installed.
 struct PictureFormat {
+  PictureKind kind;
   const char* name;
   const GUID* container;
-  std::size_t signatureLength;
-  unsigned char signature[8];
 };
 constexpr PictureFormat kPictureFormats[] = {
-    {"PNG", &GUID_ContainerFormatPng, 8, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
-    {"JPEG", &GUID_ContainerFormatJpeg, 3, {0xFF, 0xD8, 0xFF}},
-    {"BMP", &GUID_ContainerFormatBmp, 2, {'B', 'M'}},
+    {PictureKind::kPng, "PNG", &GUID_ContainerFormatPng},
+    {PictureKind::kJpeg, "JPEG", &GUID_ContainerFormatJpeg},
+    {PictureKind::kBmp, "BMP", &GUID_ContainerFormatBmp},
 };
 
 const PictureFormat* FormatOf(const std::vector<unsigned char>& bytes) {
+  const PictureKind kind = KindOfPicture(bytes);
   for (const PictureFormat& format : kPictureFormats) {
-    if (bytes.size() >= format.signatureLength &&
-        std::equal(format.signature, format.signature + format.signatureLength, bytes.begin())) {
-      return &format;
-    }
+    if (format.kind == kind) return &format;
   }
   return nullptr;
 }
@@ -55,22 +52,6 @@ std::string Hresult(HRESULT result) {
   std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
   return text;
 }
-
-// COM for this thread for as long as it lives, where it was not on yet.
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  // RPC_E_CHANGED_MODE: COM is on already, in the other model; it serves.
-  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT result_;
-};
 
 // One row of premultiplied blue, green, red and alpha as grey on white:
 // transparent parts as a viewer shows them, as on Linux.
@@ -175,7 +156,7 @@ std::string DeclaredRefusal(const std::vector<unsigned char>& bytes, const Pictu
               std::to_string(declared.bitsPerPixel) + " bits a pixel), more than the " +
               Mebibytes(kMaxDecodedFrameBytes) + " this decoder allows";
   }
-  if (refusal.empty() && format.container == &GUID_ContainerFormatJpeg) {
+  if (refusal.empty() && format.kind == PictureKind::kJpeg) {
     refusal = JpegRefusal(bytes);
   }
   return refusal;

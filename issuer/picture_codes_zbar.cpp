@@ -1,6 +1,5 @@
 // Pictures through libpng and libjpeg, decoded to grey from the file's
 // bytes in memory (picture_codes.cpp reads them and has zbar look).
-#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -168,12 +167,14 @@ std::FILE* PictureInput() { return stdin; }
 
 bool DecodeGreyPicture(const std::vector<unsigned char>& bytes, GreyPicture& picture,
                        std::string& error) {
-  static constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};
-  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
-    return ReadPng(bytes, picture, error);
-  if (bytes.size() >= 3 &&
-      std::equal(std::begin(kJpegStart), std::end(kJpegStart), bytes.begin())) {
-    return ReadJpeg(bytes, picture, error);
+  switch (KindOfPicture(bytes)) {
+    case PictureKind::kPng:
+      return ReadPng(bytes, picture, error);
+    case PictureKind::kJpeg:
+      return ReadJpeg(bytes, picture, error);
+    case PictureKind::kBmp:
+    case PictureKind::kNone:
+      break;
   }
   error = "neither a PNG nor a JPEG picture";
   return false;

@@ -131,17 +131,25 @@ std::uint64_t CoefficientBytes(const JpegFrame& frame) {
   return bytes;
 }
 
-bool StartsWith(const std::vector<unsigned char>& bytes, const unsigned char* start,
-                std::size_t length) {
-  return bytes.size() >= length && std::equal(start, start + length, bytes.begin());
+template <std::size_t kLength>
+bool StartsWith(const std::vector<unsigned char>& bytes, const unsigned char (&start)[kLength]) {
+  return bytes.size() >= kLength && std::equal(start, start + kLength, bytes.begin());
 }
 
 }  // namespace
 
-bool ReadDeclaredPicture(const std::vector<unsigned char>& bytes, DeclaredPicture& declared) {
+PictureKind KindOfPicture(const std::vector<unsigned char>& bytes) {
   static constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};
   static constexpr unsigned char kBmpStart[] = {'B', 'M'};
-  if (StartsWith(bytes, kPngSignature, sizeof kPngSignature)) {
+  if (StartsWith(bytes, kPngSignature)) return PictureKind::kPng;
+  if (StartsWith(bytes, kJpegStart)) return PictureKind::kJpeg;
+  if (StartsWith(bytes, kBmpStart)) return PictureKind::kBmp;
+  return PictureKind::kNone;
+}
+
+bool ReadDeclaredPicture(const std::vector<unsigned char>& bytes, DeclaredPicture& declared) {
+  const PictureKind kind = KindOfPicture(bytes);
+  if (kind == PictureKind::kPng) {
     if (bytes.size() < kPngHeaderEnd) return false;
     const unsigned colourType = bytes[kPngColourTypeAt];
     if (colourType >= std::size(kPngSamples) || kPngSamples[colourType] == 0) return false;
@@ -149,7 +157,7 @@ bool ReadDeclaredPicture(const std::vector<unsigned char>& bytes, DeclaredPictur
                 bytes[kPngBitDepthAt] * kPngSamples[colourType]};
     return true;
   }
-  if (StartsWith(bytes, kJpegStart, sizeof kJpegStart)) {
+  if (kind == PictureKind::kJpeg) {
     JpegFrame frame;
     int scans = 0;
     unsigned firstScanComponents = 0;
@@ -158,7 +166,7 @@ bool ReadDeclaredPicture(const std::vector<unsigned char>& bytes, DeclaredPictur
     declared = {frame.width, frame.height, (frame.precision > 8 ? 16u : 8u) * frame.components};
     return true;
   }
-  if (StartsWith(bytes, kBmpStart, sizeof kBmpStart)) {
+  if (kind == PictureKind::kBmp) {
     if (bytes.size() < kBmpHeaderSizeAt + 4) return false;
     if (LittleEndian32(&bytes[kBmpHeaderSizeAt]) == kBmpCoreHeaderSize) {
       if (bytes.size() < kBmpCoreBitsAt + 2) return false;

@@ -11,6 +11,10 @@
 
 namespace mc {
 
+// The kinds of picture read, told apart by their first bytes alone.
+enum class PictureKind { kNone, kPng, kJpeg, kBmp };
+PictureKind KindOfPicture(const std::vector<unsigned char>& bytes);
+
 // The size of a PNG, JPEG or BMP picture and the bits of one of its pixels
 // as the file stores them (before any conversion to grey).
 struct DeclaredPicture {

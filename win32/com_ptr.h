@@ -1,8 +1,27 @@
-// A COM interface pointer that releases its interface: the Windows Imaging
-// Component's factories, streams, decoders and frames.
+// COM for the Windows Imaging Component's users: the thread's apartment,
+// and interface pointers that release their interfaces (factories,
+// streams, encoders, decoders and frames).
 #pragma once
 
+#include <objbase.h>
+
 namespace mc {
+
+// COM for this thread for as long as it lives, where it was not on yet.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  // RPC_E_CHANGED_MODE: COM is on already, in the other model; it serves.
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};
 
 // Releases the interface when it goes out of scope.
 template <typename T>

@@ -21,6 +21,10 @@ block c >"$tree/check.c"
 block python >"$tree/check.py"
 [[ -s "$work/loop.sh" && -s "$tree/check.c" && -s "$tree/check.py" ]] ||
   { echo "FAIL: the README has no loop"; exit 1; }
+# A compiler cache that the caller's builds go through (scripts/test's
+# ccache) hashes the copy's paths relative to the copy, so that each run's
+# new folder finds the objects of the last.
+export CCACHE_BASEDIR=$tree
 if ! output=$(cd "$tree" && HOME=$work/home bash -euo pipefail "$work/loop.sh" 2>"$work/log"); then
   tail -n 30 "$work/log"
   echo "FAIL: the loop stopped"

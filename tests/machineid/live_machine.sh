@@ -110,10 +110,17 @@ identifier=$(top identifier)
   fail "the code does not decode to the identifier '$identifier'"
 
 # The same code on every run: 1000 runs, each pinned to the next
-# processor, give one code.
+# processor, give one code. A run for each processor at a time, since a
+# sanitizer's build takes a fifth of a second to start.
 processors=$(nproc)
-distinct=$(for run in $(seq 1 1000); do
-             taskset -c $(( run % processors )) "$machinecode" --yes --name "live test" </dev/null
+runs_on() {  # runs_on PROCESSOR: the runs whose number names it
+  local run
+  for ((run = $1 == 0 ? processors : $1; run <= 1000; run += processors)); do
+    taskset -c "$1" "$machinecode" --yes --name "live test" </dev/null
+  done
+}
+distinct=$(for ((processor = 0; processor < processors; processor++)); do
+             runs_on "$processor" &
            done | sort -u)
 [[ "$distinct" == "$code" ]] || fail "1000 runs gave $(wc -l <<<"$distinct") codes: $distinct"
 note "1000 runs on processors 0-$((processors - 1)): one code"

@@ -11,7 +11,8 @@ their stability (`--check-stability --json`). The identifier the code must
 carry is composed here, from the options QEMU was given, by the rules of
 composition written out below; it is never read back from the program.
 
-Usage: device_table.py BUILD_DIR    (a release build, e.g. build/release)
+Usage: device_table.py BUILD_DIR    (a release build: build/package, as
+                                    scripts/test runs it, or build/release)
 
 Prints a line per case and exits non-zero when any case fails; a machine
 that does not boot or does not finish its job within the core's timeout is
@@ -697,8 +698,8 @@ def main(argv):
     build = Path(argv[0]).resolve()
     for program in ("app/machinecode", "issuer/machinecode-decode"):
         if not (build / program).is_file():
-            print(f"device_table: {build / program} is missing: build the release preset first",
-                  file=sys.stderr)
+            print(f"device_table: {build / program} is missing: build the package or "
+                  "release preset first", file=sys.stderr)
             return 2
     for setup in MACHINES:
         check_option_values(setup)
@@ -710,7 +711,9 @@ def main(argv):
         tools = build_tools(build, work)
         root_image = work / "root.img"
         make_root_image(tools, root_image)
-        workers = min(8, os.cpu_count() or 1)
+        # The processors this run may use (taskset narrows them), not the
+        # machine's: each machine keeps one busy.
+        workers = min(8, len(os.sched_getaffinity(0)))
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
             futures = [pool.submit(boot, setup, files, tools, work, root_image) for setup in MACHINES]
             boots = [f.result() for f in futures]

@@ -109,21 +109,26 @@ identifier=$(top identifier)
 [[ "$("$decode" "$code" | sed -n 's/^identifier: //p')" == "$identifier" ]] ||
   fail "the code does not decode to the identifier '$identifier'"
 
-# The same code on every run: 1000 runs, each pinned to the next
-# processor, give one code. A run for each processor at a time, since a
-# sanitizer's build takes a fifth of a second to start.
-processors=$(nproc)
-runs_on() {  # runs_on PROCESSOR: the runs whose number names it
+# The same code on every run: 1000 runs, each pinned to the next of the
+# processors this test may use (taskset or a cpuset may leave it a few),
+# give one code. A run on each processor at a time, since a sanitizer's
+# build takes a fifth of a second to start.
+allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+processors=()
+for part in ${allowed//,/ }; do
+  processors+=($(seq "${part%-*}" "${part#*-}"))
+done
+runs_on() {  # runs_on INDEX: the runs whose number gives that processor
   local run
-  for ((run = $1 == 0 ? processors : $1; run <= 1000; run += processors)); do
-    taskset -c "$1" "$machinecode" --yes --name "live test" </dev/null
+  for ((run = $1 + 1; run <= 1000; run += ${#processors[@]})); do
+    taskset -c "${processors[$1]}" "$machinecode" --yes --name "live test" </dev/null
   done
 }
-distinct=$(for ((processor = 0; processor < processors; processor++)); do
-             runs_on "$processor" &
+distinct=$(for ((index = 0; index < ${#processors[@]}; index++)); do
+             runs_on "$index" &
            done | sort -u)
 [[ "$distinct" == "$code" ]] || fail "1000 runs gave $(wc -l <<<"$distinct") codes: $distinct"
-note "1000 runs on processors 0-$((processors - 1)): one code"
+note "1000 runs on processors $allowed: one code"
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   copy=$(mktemp -d)
   cp "$machinecode" "$copy/"

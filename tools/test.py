@@ -92,6 +92,13 @@ class Background:
                 self.process.wait()
 
 
+# What a tree is configured with here beyond its preset. The dev tree goes
+# without the GoogleTest programs, which the sanitizer tree runs with every
+# assertion and more: it is there for the tests that need the programs
+# unsanitized.
+CONFIGURE_OPTIONS = {"dev": ["-DMACHINECODE_UNIT_TESTS=OFF"]}
+
+
 class Run:
     """What the stages share: the processors, the environment of every
     build, and the background work."""
@@ -106,7 +113,7 @@ class Run:
 
     def preset(self, name, test=True, targets=()):
         """Configures and builds a preset's tree, then runs its tests."""
-        run("cmake", "--preset", name, env=self.env)
+        run("cmake", "--preset", name, *CONFIGURE_OPTIONS.get(name, []), env=self.env)
         build = ["cmake", "--build", "--preset", name, "-j", self.jobs]
         if targets:
             build += ["--target", *targets]
@@ -141,15 +148,16 @@ class Run:
 
 
 def stage_dev(r):
-    """The debug build and its tests: the Qt window offscreen and under
-    Xvfb, every road under memcheck, the hostile cases, the C library from
-    C, Python and CMake."""
+    """The debug build's tests that need its programs unsanitized: every
+    road under memcheck, the hostile cases, the Qt window under Xvfb, the
+    C library from C, Python and CMake, this machine's own sources."""
     r.preset("dev")
 
 
 def stage_sanitize(r):
-    """The debug build's tests again under AddressSanitizer and
-    UndefinedBehaviorSanitizer."""
+    """The debug build under AddressSanitizer and
+    UndefinedBehaviorSanitizer: the GoogleTest programs (the Qt window
+    offscreen among them) and the tests of the programs whole."""
     r.preset("sanitize")
 
 

@@ -4,10 +4,12 @@
 # disk's serial and model in sysfs and lsblk, the adapters in `ip link`,
 # the processor signature in /proc/cpuinfo. A source the machine lacks is
 # reported with the program's reason. Then the machine code must be the
-# same over 1000 runs, pinned to each processor, and with and without root.
+# same over 1000 runs (RUNS, the third argument), pinned to each
+# processor, and with and without root.
 set -uo pipefail
 machinecode=$1
 decode=$2
+runs=${3:-1000}
 # This machine can be restored from a snapshot while it runs, and its disk
 # serial then changes: codes made before and after differ for that reason
 # alone. Where the serials changed during a failing run, it is run again,
@@ -109,7 +111,7 @@ identifier=$(top identifier)
 [[ "$("$decode" "$code" | sed -n 's/^identifier: //p')" == "$identifier" ]] ||
   fail "the code does not decode to the identifier '$identifier'"
 
-# The same code on every run: 1000 runs, each pinned to the next of the
+# The same code on every run: RUNS runs, each pinned to the next of the
 # processors this test may use (taskset or a cpuset may leave it a few),
 # give one code. A run on each processor at a time, since a sanitizer's
 # build takes a fifth of a second to start.
@@ -120,15 +122,15 @@ for part in ${allowed//,/ }; do
 done
 runs_on() {  # runs_on INDEX: the runs whose number gives that processor
   local run
-  for ((run = $1 + 1; run <= 1000; run += ${#processors[@]})); do
+  for ((run = $1 + 1; run <= runs; run += ${#processors[@]})); do
     taskset -c "${processors[$1]}" "$machinecode" --yes --name "live test" </dev/null
   done
 }
 distinct=$(for ((index = 0; index < ${#processors[@]}; index++)); do
              runs_on "$index" &
            done | sort -u)
-[[ "$distinct" == "$code" ]] || fail "1000 runs gave $(wc -l <<<"$distinct") codes: $distinct"
-note "1000 runs on processors $allowed: one code"
+[[ "$distinct" == "$code" ]] || fail "$runs runs gave $(wc -l <<<"$distinct") codes: $distinct"
+note "$runs runs on processors $allowed: one code"
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   copy=$(mktemp -d)
   cp "$machinecode" "$copy/"

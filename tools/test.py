@@ -13,12 +13,13 @@ Compilations go through ccache, whose caches live outside the clone
 (compiler_cache.py), so that a new clone on the same machine compiles only
 what changed.
 
-Two pieces of work run in the background of the stages before them, each
-in a process group of its own that an early end stops: the test machine of
-the 32-bit Windows stage is prepared from the start (its Wine root and
-prefix take minutes the first time, then they are cached), and the copy of
-the source for the reproducible check is built, at a low priority, while
-the 32-bit Windows test machine keeps one processor busy.
+Two pieces of work start with the run, in the background of the stages,
+each in a process group of its own that an early end stops: the test
+machine of the 32-bit Windows stage is prepared (its Wine root and prefix
+take minutes the first time, then they are cached), and the copy of the
+source for the reproducible check is built, given a processor only when no
+stage wants it (the gaps of configures and of tests' last minutes, and the
+processor that the 32-bit Windows test machine leaves).
 """
 
 import argparse
@@ -64,17 +65,27 @@ def bash(script, env=None):
     run("bash", "-c", f"set -euo pipefail\n{script}", env=env)
 
 
+def only_when_idle():
+    """This process, and what it starts, given a processor only when
+    nothing else wants it (SCHED_IDLE; the lowest niceness where that is
+    refused)."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_IDLE, os.sched_param(0))
+    except OSError:
+        os.nice(19)
+
+
 class Background:
     """A command in a process group of its own, its output in a log."""
 
-    def __init__(self, argv, log, env=None, niceness=0):
+    def __init__(self, argv, log, env=None, idle=False):
         self.log = log
         log.parent.mkdir(parents=True, exist_ok=True)
         with open(log, "wb") as out:
             self.process = subprocess.Popen(
                 [str(a) for a in argv], cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=subprocess.STDOUT, start_new_session=True,
-                preexec_fn=(lambda: os.nice(niceness)) if niceness else None)
+                preexec_fn=only_when_idle if idle else None)
 
     def wait(self):
         return self.process.wait()
@@ -133,7 +144,7 @@ class Run:
         env = compiler_cache.copy_environment(dict(os.environ), self.copy_folder)
         self.copy_build = Background(
             ["scripts/package", "--part", f"--copy-to={self.copy_folder}"],
-            ROOT / "build/reproduce.log", env=env, niceness=15)
+            ROOT / "build/reproduce.log", env=env, idle=True)
 
     def stop(self):
         for work in (self.machine_prepare, self.copy_build):
@@ -245,9 +256,6 @@ def stage_windows32_machine(r):
     qt_window_pictures(r)
     r.preset("windows32", test=False)
     r.preset("windows", test=False)
-    if r.whole:
-        # The packages' copy meanwhile, on the processor the machine leaves.
-        r.start_copy_build()
     if r.machine_prepare is None:
         r.start_machine_prepare()
     prepared = r.machine_prepare.wait()
@@ -337,6 +345,7 @@ def main(argv):
     try:
         if r.whole:
             r.start_machine_prepare()
+            r.start_copy_build()
         for stage in chosen:
             say(f"== {stage.name}")
             began = time.monotonic()

@@ -241,12 +241,25 @@ def stage_windows(r):
     bash(START_WINE + f'ctest --preset windows -j {r.jobs}', env=r.env)
 
 
+# The window program's Wine server is its own, started on the test's
+# display: a server that a program without a display started (the windows
+# stage's) keeps a desktop that shows no window.
+START_WINE_ON_A_DISPLAY = """
+unset WINEPREFIX
+source cmake/wine-env.sh
+[[ -d "$WINEPREFIX" ]] || wineboot -i </dev/null >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+"""
+
+
 def stage_windows_gui(r):
     """MachineCode.exe driven under Xvfb and Wine, its screenshots read back."""
     r.preset("windows", test=False, targets=["MachineCode"])
     r.preset("dev", test=False, targets=["machinecode-decode"])
-    bash(START_WINE + "bash tests/app/gui_acceptance.sh build/windows/app/MachineCode.exe "
-         "build/dev/issuer/machinecode-decode build/windows/screenshots", env=r.env)
+    bash(START_WINE_ON_A_DISPLAY + "bash tests/app/gui_acceptance.sh "
+         "build/windows/app/MachineCode.exe build/dev/issuer/machinecode-decode "
+         "build/windows/screenshots", env=r.env)
 
 
 def stage_windows32_machine(r):

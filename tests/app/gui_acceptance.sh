@@ -3,7 +3,9 @@
 # name pasted, OK, Yes; the clipboard decoded with machinecode-decode; the
 # QR window photographed and read back by zbar; a 4-byte name refused.
 # Screenshots go to the build tree. Wine's settings are wine-env.sh's; the
-# prefix is made and its server started by scripts/test.
+# prefix is made by scripts/test, and the Wine server is the program's own,
+# started on this script's display (one that a program without a display
+# started keeps a desktop that shows no window).
 set -euo pipefail
 gui=$1          # MachineCode.exe
 decode=$2       # the Linux machinecode-decode

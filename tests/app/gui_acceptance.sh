@@ -3,9 +3,9 @@
 # name pasted, OK, Yes; the clipboard decoded with machinecode-decode; the
 # QR window photographed and read back by zbar; a 4-byte name refused.
 # Screenshots go to the build tree. Wine's settings are wine-env.sh's; the
-# prefix is made by scripts/test, and the Wine server is the program's own,
-# started on this script's display (one that a program without a display
-# started keeps a desktop that shows no window).
+# prefix is made by scripts/test, and the Wine server is this script's own,
+# with no program of another display in it (a desktop that a program
+# without a display made shows no window).
 set -euo pipefail
 gui=$1          # MachineCode.exe
 decode=$2       # the Linux machinecode-decode
@@ -22,6 +22,10 @@ before_xvfb_ends() {
   wineserver -w 2>/dev/null || true
 }
 start_xvfb
+# The Wine server stays between the program's starts below (a new one at
+# each start could meet the last one going); the desktop comes with the
+# first program, on this display.
+wine_start_server "$wine_server_linger"
 
 # Presses a message box's button: its buttons sit centred at the bottom,
 # Yes left of No. (Keys sent to a box without a window manager get lost.)

@@ -54,11 +54,33 @@ def say(text):
     print(text, flush=True)
 
 
+def stop_group(process):
+    """Ends PROCESS and everything it started (its process group)."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=60)
+    except ProcessLookupError:
+        pass
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
 def run(*argv, env=None, cwd=ROOT):
-    """Runs a command, its output the run's; a failure fails the stage."""
-    done = subprocess.run([str(a) for a in argv], cwd=cwd, env=env, stdin=subprocess.DEVNULL)
-    if done.returncode != 0:
-        raise StageFailed(f"{' '.join(map(str, argv))} exited with {done.returncode}")
+    """Runs a command, its output the run's; a failure fails the stage. In
+    a process group of its own, so that a signal that ends the run ends
+    the command and all it started as well."""
+    process = subprocess.Popen([str(a) for a in argv], cwd=cwd, env=env,
+                               stdin=subprocess.DEVNULL, process_group=0)
+    try:
+        returncode = process.wait()
+    except BaseException:
+        stop_group(process)
+        raise
+    if returncode != 0:
+        raise StageFailed(f"{' '.join(map(str, argv))} exited with {returncode}")
 
 
 def bash(script, env=None):
@@ -91,16 +113,7 @@ class Background:
         return self.process.wait()
 
     def stop(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                self.process.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        stop_group(self.process)
 
 
 # What a tree is configured with here beyond its preset. The dev tree goes
@@ -316,6 +329,15 @@ STAGES = [
 ]
 
 
+def stop_on_signals():
+    """A signal ends the run as a failure: the command it runs and the
+    background work are stopped on the way out."""
+    def stop_on(signum, _frame):
+        raise SystemExit(128 + signum)
+    for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(signum, stop_on)
+
+
 def minutes(seconds):
     return f"{int(seconds // 60)}:{int(seconds % 60):02d}"
 
@@ -345,11 +367,7 @@ def main(argv):
         return 0
     chosen = [s for s in STAGES if not options.stage or s.name in options.stage]
 
-    # A signal ends the run as a failure, its background work stopped.
-    def stop_on(signum, _frame):
-        raise SystemExit(128 + signum)
-    for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(signum, stop_on)
+    stop_on_signals()
 
     started = time.monotonic()
     r = Run(whole=not options.stage)

@@ -21,7 +21,7 @@ run, and the two runs were in different folders, as the check needs.
 import os
 from pathlib import Path
 
-LIMIT = "12G"  # each cache: every tree of a run, the sanitizer's and the cross builds' included
+LIMIT = "2G"  # each cache; a whole run's objects take about 150 MB, compressed
 
 
 def folder(env):

@@ -224,12 +224,16 @@ def stage_bench(r):
     r.preset("bench", test=False)
 
 
-# Wine with the settings of wine-env.sh, the build tree's prefix made and
-# its server started first, so that no test waits on them.
-START_WINE = """
+# Wine with the settings of wine-env.sh and the build tree's prefix, made
+# where it is missing.
+WINE_PREFIX = """
 unset WINEPREFIX
 source cmake/wine-env.sh
 [[ -d "$WINEPREFIX" ]] || wineboot -i </dev/null >/dev/null 2>&1
+"""
+
+# Its server started first, so that no test waits on it.
+START_WINE = WINE_PREFIX + """
 wineserver -w  # until a server left by an earlier run is gone
 wine_start_server "$wine_server_linger"
 wine wineboot </dev/null >/dev/null 2>&1
@@ -257,10 +261,7 @@ def stage_windows(r):
 # The window program's Wine server is its own, started on the test's
 # display: a server that a program without a display started (the windows
 # stage's) keeps a desktop that shows no window.
-START_WINE_ON_A_DISPLAY = """
-unset WINEPREFIX
-source cmake/wine-env.sh
-[[ -d "$WINEPREFIX" ]] || wineboot -i </dev/null >/dev/null 2>&1
+START_WINE_ON_A_DISPLAY = WINE_PREFIX + """
 wineserver -k 2>/dev/null || true
 wineserver -w
 """
@@ -293,8 +294,8 @@ def stage_windows32_machine(r):
 
 
 def stage_packages(r):
-    """The zip and the amd64 packages built, compared byte for byte with the
-    copy's, then the amd64 ones installed, run and removed."""
+    """Every package built; the zip and the amd64 ones compared byte for
+    byte with the copy's, then the amd64 ones installed, run and removed."""
     if r.copy_build is None:
         r.start_copy_build()
     copied = r.copy_build.wait()
